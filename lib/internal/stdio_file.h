@@ -1,0 +1,78 @@
+// Ownership of C stdio streams, and whole-record block reads from them.
+// Shared by the library and the program; not installed.
+#ifndef VELTRAX_STDIO_FILE_H
+#define VELTRAX_STDIO_FILE_H
+
+#include <algorithm>
+#include <climits>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+
+namespace veltrax {
+
+struct FileCloser {
+    void operator()(std::FILE *fp) const noexcept { std::fclose(fp); }
+};
+
+// Closes the stream when it goes out of scope; release() it and fclose()
+// explicitly where the result of the close matters.
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+inline FilePtr open_file(const char *filename, const char *mode) {
+    return FilePtr(std::fopen(filename, mode));
+}
+
+// Closes the stream and reports whether every byte reached the file.
+inline bool close_file(FilePtr &fp) { return std::fclose(fp.release()) == 0; }
+
+// Positions the stream at a byte offset from the start of the file; offsets
+// beyond what one `long` holds are reached in steps.
+inline bool seek_to(std::FILE *fp, uint64_t offset) {
+    if (std::fseek(fp, 0, SEEK_SET) != 0) return false;
+    while (offset > 0) {
+        const long step = static_cast<long>(std::min<uint64_t>(offset, LONG_MAX));
+        if (std::fseek(fp, step, SEEK_CUR) != 0) return false;
+        offset -= static_cast<uint64_t>(step);
+    }
+    return true;
+}
+
+// Hands out the point records of a stream in large blocks of whole records,
+// read sequentially from the stream's current position. A read that does not
+// deliver a whole record ends the sequence, exactly as reading one record at
+// a time would: a trailing partial record is never handed out.
+class RecordBlocks {
+public:
+    static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
+
+    RecordBlocks(std::FILE *fp, std::size_t record_length)
+        : fp_(fp), record_length_(record_length),
+          capacity_(kBlockBytes / record_length * record_length),
+          buffer_(std::make_unique<unsigned char[]>(capacity_)) {}
+
+    // Points `records` at the next block and returns how many whole records
+    // it holds; 0 at the end of the records.
+    std::size_t next(const unsigned char *&records) {
+        if (done_) return 0;
+        const std::size_t got = std::fread(buffer_.get(), 1, capacity_, fp_);
+        if (got < capacity_) done_ = true;
+        records = buffer_.get();
+        return got / record_length_;
+    }
+
+    // Whether the sequence ended on a read error rather than the end of file.
+    bool failed() const { return std::ferror(fp_) != 0; }
+
+private:
+    std::FILE *fp_;
+    std::size_t record_length_;
+    std::size_t capacity_;
+    std::unique_ptr<unsigned char[]> buffer_;
+    bool done_ = false;
+};
+
+} // namespace veltrax
+
+#endif

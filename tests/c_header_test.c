@@ -1,0 +1,18 @@
+/* Compiled as C: the public header must serve C callers as it does C++ ones. */
+#include <stdio.h>
+
+#include "Veltrax_LiDAR.h"
+
+int main(void) {
+    LAS12Header header;
+    LAS12fm3 point;
+    int16_t (*classify)(const char *) = check_las;
+    void (*update)(const char *) = update_header;
+    (void)header;
+    (void)point;
+    if (sizeof(LAS10Header) != 227 || sizeof(LAS12fm3) != 34 || !classify || !update) {
+        puts("unexpected layout");
+        return 1;
+    }
+    return 0;
+}
