@@ -322,6 +322,9 @@ VELTRAX_API int16_t check_las(const char *filename);
  */
 VELTRAX_API void update_header(const char *filename);
 
+/* Prints the Veltrax LiDAR Utilities banner. */
+VELTRAX_API void credits(void);
+
 #ifdef __cplusplus
 }
 #endif
