@@ -10,6 +10,7 @@
 
 #include "Tamsift.h"
 #include "Veltrax_LiDAR.h"
+#include "record_filter.h"
 
 using veltrax::FilePtr;
 using veltrax::load_le;
@@ -20,111 +21,32 @@ namespace {
 
 constexpr std::size_t kCopyBlockBytes = std::size_t{1} << 20;
 
-// Output written in large blocks; every failure is noticed and ends the run.
-class OutputBlocks {
-public:
-    OutputBlocks(FilePtr &fout, const char *filenameout)
-        : fout_(fout), filenameout_(filenameout), buffer_(std::make_unique<unsigned char[]>(kCapacity)) {}
+[[noreturn]] void write_failed(FilePtr &fout, const char *filenameout) {
+    fail_and_remove_output("\nCannot write output LAS file %s\n\n", filenameout, fout, filenameout);
+}
 
-    // Room for `bytes` more at the write position, flushing first if needed.
-    unsigned char *reserve(std::size_t bytes) {
-        if (kCapacity - fill_ < bytes) flush();
-        return buffer_.get() + fill_;
-    }
-    void commit(std::size_t bytes) { fill_ += bytes; }
-
-    void flush() {
-        if (fill_ > 0 && std::fwrite(buffer_.get(), 1, fill_, fout_.get()) != fill_) write_failed();
-        fill_ = 0;
-    }
-
-    [[noreturn]] void write_failed() {
-        fail_and_remove_output("\nCannot write output LAS file %s\n\n", filenameout_, fout_, filenameout_);
-    }
-
-    static constexpr std::size_t kCapacity = 2 * veltrax::RecordBlocks::kBlockBytes;
-
-private:
-    FilePtr &fout_;
-    const char *filenameout_;
-    std::unique_ptr<unsigned char[]> buffer_;
-    std::size_t fill_ = 0;
-};
-
-// The value of attribute `AttrID` of one record, as the range test sees it.
-template <int AttrID>
-inline double attribute_value(const unsigned char *record) {
-    const uint8_t bitfield = VELTRAX_FIELD(LAS12fm0, bitfield, record);
-    if constexpr (AttrID == 1) return VELTRAX_FIELD(LAS12fm0, X, record);
-    else if constexpr (AttrID == 2) return VELTRAX_FIELD(LAS12fm0, Y, record);
-    else if constexpr (AttrID == 3) return VELTRAX_FIELD(LAS12fm0, Z, record);
-    else if constexpr (AttrID == 4) return VELTRAX_FIELD(LAS12fm0, Intensity, record);
-    else if constexpr (AttrID == 5) return bitfield & 0x07u;
-    else if constexpr (AttrID == 6) return (bitfield >> 3) & 0x07u;
-    else if constexpr (AttrID == 7) return (bitfield >> 6) & 0x01u;
-    else if constexpr (AttrID == 8) return (bitfield >> 7) & 0x01u;
-    else if constexpr (AttrID == 9) return VELTRAX_FIELD(LAS12fm0, Classification, record);
-    else if constexpr (AttrID == 10) return VELTRAX_FIELD(LAS12fm0, ScanAngleRank, record);
-    else if constexpr (AttrID == 11) return VELTRAX_FIELD(LAS12fm0, UserData, record);
-    else if constexpr (AttrID == 12) return VELTRAX_FIELD(LAS12fm0, PointSourceID, record);
-    else return VELTRAX_FIELD(LAS12fm1, GPSTime, record);
+void write_or_fail(const unsigned char *bytes, std::size_t size, FilePtr &fout, const char *filenameout) {
+    if (std::fwrite(bytes, 1, size, fout.get()) != size) write_failed(fout, filenameout);
 }
 
 struct FilterCounts {
     uint64_t written = 0, read = 0;
 };
 
-// The record loop of one record length and attribute. Every record is copied
-// to the output position and the position advances only for a retained one,
-// which keeps the loop free of unpredictable branches.
-template <std::size_t RecordLength, int AttrID>
-FilterCounts filter_records(std::FILE *fin, OutputBlocks &out, double min, double max) {
-    veltrax::RecordBlocks blocks(fin, RecordLength);
+// Streams the records from the input's position to its end in large blocks
+// of whole records and writes the retained ones, each block in one write.
+FilterCounts filter_records(std::FILE *fin, std::size_t record_length, KeepInRange keep, double min, double max,
+                            FilePtr &fout, const char *filenameout) {
+    veltrax::RecordBlocks blocks(fin, record_length);
     FilterCounts counts;
-    const unsigned char *records = nullptr;
+    unsigned char *records = nullptr;
     while (const std::size_t n = blocks.next(records)) {
-        unsigned char *to = out.reserve(n * RecordLength);
-        std::size_t kept = 0;
-        for (std::size_t k = 0; k < n; ++k, records += RecordLength) {
-            const double value = attribute_value<AttrID>(records);
-            std::memcpy(to + kept * RecordLength, records, RecordLength);
-            kept += (min <= value) & (value <= max);
-        }
-        out.commit(kept * RecordLength);
+        const std::size_t kept = keep(records, n, min, max);
+        write_or_fail(records, kept * record_length, fout, filenameout);
         counts.written += kept;
         counts.read += n;
     }
     return counts;
-}
-
-using FilterFunction = FilterCounts (*)(std::FILE *, OutputBlocks &, double, double);
-
-constexpr bool carries_gps_time(std::size_t record_length) {
-    return record_length == sizeof(LAS12fm1) || record_length == sizeof(LAS12fm3);
-}
-
-// GPS time exists only in records of formats 1 and 3: no loop for the others.
-template <std::size_t RecordLength, int AttrID>
-constexpr FilterFunction loop_for() {
-    if constexpr (AttrID == 13 && !carries_gps_time(RecordLength)) return nullptr;
-    else return &filter_records<RecordLength, AttrID>;
-}
-
-template <std::size_t RecordLength, int... AttrIDs>
-FilterFunction select_attribute(int AttrID, std::integer_sequence<int, AttrIDs...>) {
-    constexpr FilterFunction table[] = {loop_for<RecordLength, AttrIDs + 1>()...};
-    return table[AttrID - 1];
-}
-
-// The record loop for a record group and attribute, chosen once.
-FilterFunction select_filter(std::size_t record_length, int AttrID) {
-    const auto all = std::make_integer_sequence<int, 13>{};
-    switch (record_length) {
-    case sizeof(LAS12fm0): return select_attribute<sizeof(LAS12fm0)>(AttrID, all);
-    case sizeof(LAS12fm1): return select_attribute<sizeof(LAS12fm1)>(AttrID, all);
-    case sizeof(LAS12fm2): return select_attribute<sizeof(LAS12fm2)>(AttrID, all);
-    default: return select_attribute<sizeof(LAS12fm3)>(AttrID, all);
-    }
 }
 
 // Whether two names reach the same file: through another path, a symbolic
@@ -143,8 +65,7 @@ bool same_file(const char *a, const char *b) {
 // verbatim: the variable-length records, and with them the coordinate
 // reference system. Blocks of zeros become holes in the output, so that a
 // sparse input does not turn into gigabytes of written zeros.
-void copy_variable_length_records(std::FILE *fin, uint64_t bytes, OutputBlocks &out, FilePtr &fout,
-                                  const RunState &run) {
+void copy_variable_length_records(std::FILE *fin, uint64_t bytes, FilePtr &fout, const RunState &run) {
     static constexpr unsigned char kZeros[4096] = {};
     auto block = std::make_unique<unsigned char[]>(kCopyBlockBytes);
     while (bytes > 0) {
@@ -153,13 +74,8 @@ void copy_variable_length_records(std::FILE *fin, uint64_t bytes, OutputBlocks &
         bool zeros = got > 0;
         for (std::size_t at = 0; zeros && at < got; at += sizeof kZeros)
             zeros = std::memcmp(block.get() + at, kZeros, std::min(sizeof kZeros, got - at)) == 0;
-        if (zeros) {
-            out.flush();
-            if (std::fseek(fout.get(), static_cast<long>(got), SEEK_CUR) != 0) out.write_failed();
-        } else {
-            std::memcpy(out.reserve(got), block.get(), got);
-            out.commit(got);
-        }
+        if (!zeros) write_or_fail(block.get(), got, fout, run.filenameout);
+        else if (std::fseek(fout.get(), static_cast<long>(got), SEEK_CUR) != 0) write_failed(fout, run.filenameout);
         if (got < want) break; // the input ends before its first record
         bytes -= got;
     }
@@ -232,20 +148,16 @@ PassResult run_filter_pass(const RunState &run) {
         usage();
         std::exit(-1);
     }
-    OutputBlocks out(pass.fout, run.filenameout);
-    std::memcpy(out.reserve(sizeof pass.ph12), pass.ph12, sizeof pass.ph12);
-    out.commit(sizeof pass.ph12);
+    write_or_fail(pass.ph12, sizeof pass.ph12, pass.fout, run.filenameout);
 
-    if (record_length == 0) { // rejected input, or no record layout: nothing to filter
-        out.flush();
-        return pass;
-    }
-    if (run.AttrID == 13 && !carries_gps_time(record_length)) {
-        out.flush();
+    if (record_length == 0) return pass; // rejected input, or no record layout: nothing to filter
+    const KeepInRange keep = select_keep_in_range(record_length, run.AttrID);
+    if (!keep) {
+        std::fflush(pass.fout.get());
         fail("\nInput file (%s) does not carry GPS Time Information (Attribute 13)\n\n", run.filenamein);
     }
 
-    copy_variable_length_records(pass.fin.get(), offset_to_data - veltrax::kPublicHeaderSize, out, pass.fout, run);
+    copy_variable_length_records(pass.fin.get(), offset_to_data - veltrax::kPublicHeaderSize, pass.fout, run);
 
     double min = run.AttrMin, max = run.AttrMax;
     if (run.AttrID >= 1 && run.AttrID <= 3) {
@@ -256,11 +168,11 @@ PassResult run_filter_pass(const RunState &run) {
         max = raw.max;
     }
 
-    const FilterCounts counts = select_filter(record_length, run.AttrID)(pass.fin.get(), out, min, max);
+    const FilterCounts counts =
+        filter_records(pass.fin.get(), record_length, keep, min, max, pass.fout, run.filenameout);
     if (std::ferror(pass.fin.get()))
         fail_and_remove_output("\nCannot read input LAS file %s\n\n", run.filenamein, pass.fout, run.filenameout);
-    out.flush();
-    if (std::fflush(pass.fout.get()) != 0) out.write_failed();
+    if (std::fflush(pass.fout.get()) != 0) write_failed(pass.fout, run.filenameout);
     pass.rec_cnt = counts.written;
     pass.records_read = counts.read;
     return pass;

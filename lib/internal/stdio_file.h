@@ -53,8 +53,9 @@ public:
           buffer_(std::make_unique<unsigned char[]>(capacity_)) {}
 
     // Points `records` at the next block and returns how many whole records
-    // it holds; 0 at the end of the records.
-    std::size_t next(const unsigned char *&records) {
+    // it holds; 0 at the end of the records. The block is the caller's to
+    // rearrange until the next call.
+    std::size_t next(unsigned char *&records) {
         if (done_) return 0;
         const std::size_t got = std::fread(buffer_.get(), 1, capacity_, fp_);
         if (got < capacity_) done_ = true;

@@ -3,10 +3,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <limits>
 
 #include "Veltrax_LiDAR.h"
 #include "las_bytes.h"
+#include "point_summary.h"
 #include "stdio_file.h"
 
 using veltrax::load_le;
@@ -19,58 +19,34 @@ namespace {
     std::exit(-1);
 }
 
-struct AxisRange {
-    int32_t max = std::numeric_limits<int32_t>::min();
-    int32_t min = std::numeric_limits<int32_t>::max();
-
-    void take(int32_t raw) {
-        if (raw > max) max = raw;
-        if (raw < min) min = raw;
-    }
-};
-
-struct PointStats {
-    uint32_t count = 0;
-    uint32_t by_return[5] = {};
-    AxisRange x, y, z;
-};
-
 // One sequential pass over the whole records from the stream's position to
 // the end of the file; the count that the header declares plays no part.
-bool scan_records(std::FILE *fp, std::size_t record_length, PointStats &stats) {
+bool summarize_file(std::FILE *fp, std::size_t record_length, veltrax::PointSummary &summary) {
     veltrax::RecordBlocks blocks(fp, record_length);
-    const unsigned char *records = nullptr;
-    while (const std::size_t n = blocks.next(records)) {
-        for (std::size_t k = 0; k < n; ++k, records += record_length) {
-            stats.x.take(VELTRAX_FIELD(LAS12fm0, X, records));
-            stats.y.take(VELTRAX_FIELD(LAS12fm0, Y, records));
-            stats.z.take(VELTRAX_FIELD(LAS12fm0, Z, records));
-            const unsigned return_number = VELTRAX_FIELD(LAS12fm0, bitfield, records) & 0x07u;
-            if (return_number >= 1 && return_number <= 5) ++stats.by_return[return_number - 1];
-            ++stats.count;
-        }
-    }
+    unsigned char *records = nullptr;
+    while (const std::size_t n = blocks.next(records)) veltrax::summarize_records(record_length, records, n, summary);
     return !blocks.failed();
 }
 
 // Stores one axis's box. The extremes come from the records; a file without
 // records keeps the conventional empty box (maximum below minimum). With a
 // negative scale the smaller raw value is the larger real-world one.
-void store_axis(unsigned char *header, std::size_t max_at, std::size_t min_at, double scale,
-                double offset, const AxisRange &raw, bool has_points, int32_t empty_max) {
+void store_axis(unsigned char *header, std::size_t axis, const veltrax::PointSummary &summary, int32_t empty_max) {
+    const double scale = load_le<double>(header + offsetof(LAS12Header, XScaleFactor) + 8 * axis);
+    const double offset = load_le<double>(header + offsetof(LAS12Header, XOffset) + 8 * axis);
     double max, min;
-    if (!has_points) {
+    if (summary.count == 0) {
         max = offset + scale * empty_max;
         min = offset + scale * -empty_max;
     } else if (scale < 0) {
-        max = offset + scale * raw.min;
-        min = offset + scale * raw.max;
+        max = offset + scale * summary.min[axis];
+        min = offset + scale * summary.max[axis];
     } else {
-        max = offset + scale * raw.max;
-        min = offset + scale * raw.min;
+        max = offset + scale * summary.max[axis];
+        min = offset + scale * summary.min[axis];
     }
-    store_le(header + max_at, max);
-    store_le(header + min_at, min);
+    store_le(header + offsetof(LAS12Header, MaxX) + 16 * axis, max);
+    store_le(header + offsetof(LAS12Header, MinX) + 16 * axis, min);
 }
 
 } // namespace
@@ -90,25 +66,18 @@ extern "C" void update_header(const char *filename) {
         fail("\nCannot read the 227-byte header of %s for header update\n\n", filename);
 
     const uint32_t offset_to_data = VELTRAX_FIELD(LAS12Header, OffsetToData, header);
-    PointStats stats;
-    if (!veltrax::seek_to(fp.get(), offset_to_data) ||
-        !scan_records(fp.get(), record_length, stats))
+    veltrax::PointSummary summary;
+    if (!veltrax::seek_to(fp.get(), offset_to_data) || !summarize_file(fp.get(), record_length, summary))
         fail("\nCannot read the point records of %s for header update\n\n", filename);
 
-    VELTRAX_SET_FIELD(LAS12Header, NumberOfPointReturns, header, stats.count);
+    // Counts beyond 32 bits wrap as the header's own fields do.
+    VELTRAX_SET_FIELD(LAS12Header, NumberOfPointReturns, header, static_cast<uint32_t>(summary.count));
     for (std::size_t k = 0; k < 5; ++k)
-        store_le(header + offsetof(LAS12Header, NumberOfPointsByReturn) + 4 * k, stats.by_return[k]);
-
-    const bool has_points = stats.count > 0;
-    store_axis(header, offsetof(LAS12Header, MaxX), offsetof(LAS12Header, MinX),
-               VELTRAX_FIELD(LAS12Header, XScaleFactor, header), VELTRAX_FIELD(LAS12Header, XOffset, header),
-               stats.x, has_points, -2147483646);
-    store_axis(header, offsetof(LAS12Header, MaxY), offsetof(LAS12Header, MinY),
-               VELTRAX_FIELD(LAS12Header, YScaleFactor, header), VELTRAX_FIELD(LAS12Header, YOffset, header),
-               stats.y, has_points, -2147483646);
-    store_axis(header, offsetof(LAS12Header, MaxZ), offsetof(LAS12Header, MinZ),
-               VELTRAX_FIELD(LAS12Header, ZScaleFactor, header), VELTRAX_FIELD(LAS12Header, ZOffset, header),
-               stats.z, has_points, -10000000);
+        store_le(header + offsetof(LAS12Header, NumberOfPointsByReturn) + 4 * k,
+                 static_cast<uint32_t>(summary.by_return_number[k + 1]));
+    store_axis(header, 0, summary, -2147483646);
+    store_axis(header, 1, summary, -2147483646);
+    store_axis(header, 2, summary, -10000000);
 
     std::rewind(fp.get());
     if (std::fwrite(header, 1, sizeof header, fp.get()) != sizeof header || !veltrax::close_file(fp))
