@@ -107,6 +107,18 @@ TEST(FilterPass, a_complete_run_prints_every_line_in_order) {
     EXPECT_EQ(result.status, 0);
 }
 
+TEST(FilterPass, a_failing_header_update_ends_the_run_after_the_progress_line) {
+    LasFile input;
+    input.points = {make_point(1, 1, 1, 0, 9, 2, 0, 0, 0, 0)};
+    ScratchDir dir;
+    const std::string in = dir.write("in.las", lasfix::file_bytes(input)), out = dir.file("out.dat");
+    const auto result = run_tamsift({in, out, "9", "2", "2"});
+    EXPECT_EQ(result.out, kBanner + echo(in, out, "Class", "2", "2") + report(1, 1, "100.00") +
+                              "... Updating Header ..." + std::string(55, ' ') + "\r\nFile extension of " + out +
+                              " is not .las\n");
+    EXPECT_EQ(result.status, 255);
+}
+
 TEST(FilterPass, prints_the_report_right_aligned) {
     LasFile input;
     input.header.point_count = 1000;
