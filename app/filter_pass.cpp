@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -136,7 +135,7 @@ bool same_file(const char *a, const char *b) {
 
 [[noreturn]] void fail(const char *format, const char *filename) {
     std::printf(format, filename);
-    std::exit(-1);
+    end_run();
 }
 
 // Copies the input's bytes from the end of the header to the first record
@@ -179,7 +178,7 @@ void fail_and_remove_output(const char *format, const char *filename, FilePtr &f
     std::printf(format, filename);
     fout.reset();
     remove_output(filenameout);
-    std::exit(-1);
+    end_run();
 }
 
 RawBounds raw_bounds(double min, double max, double offset, double scale) {
@@ -209,12 +208,12 @@ PassResult run_filter_pass(const RunState &run) {
     if (!pass.fin) {
         std::printf("\nCannot open input LAS file %s for reading\n\n", run.filenamein);
         usage();
-        std::exit(-1);
+        end_run();
     }
     // Opening the output would empty the input before it is read.
     if (same_file(run.filenamein, run.filenameout)) {
         error_msg(3, run.filenameout);
-        std::exit(-1);
+        end_run();
     }
     // The whole header is read, and checked, before any output exists.
     if (std::fread(pass.ph12, 1, sizeof pass.ph12, pass.fin.get()) != sizeof pass.ph12)
@@ -230,7 +229,7 @@ PassResult run_filter_pass(const RunState &run) {
     if (!pass.fout) {
         std::printf("\nCannot open output LAS file %s for writing\n\n", run.filenameout);
         usage();
-        std::exit(-1);
+        end_run();
     }
     OutputBlocks out(pass.fout, run.filenameout);
     std::memcpy(out.reserve(sizeof pass.ph12), pass.ph12, sizeof pass.ph12);

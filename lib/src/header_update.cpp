@@ -6,18 +6,15 @@
 #include <limits>
 
 #include "Veltrax_LiDAR.h"
+#include "header_update.h"
 #include "las_bytes.h"
 #include "stdio_file.h"
 
+using veltrax::HeaderUpdate;
 using veltrax::load_le;
 using veltrax::store_le;
 
 namespace {
-
-[[noreturn]] void fail(const char *format, const char *filename) {
-    std::printf(format, filename);
-    std::exit(-1);
-}
 
 struct AxisRange {
     int32_t max = std::numeric_limits<int32_t>::min();
@@ -75,25 +72,22 @@ void store_axis(unsigned char *header, std::size_t max_at, std::size_t min_at, d
 
 } // namespace
 
-extern "C" void update_header(const char *filename) {
+HeaderUpdate veltrax::rewrite_header_summary(const char *filename) {
     const int16_t las_type = check_las(filename);
-    if (las_type < 0) std::exit(-1);
-    const std::size_t record_length = veltrax::record_length_of(las_type);
-    if (record_length == 0)
-        fail("\nNo point record layout for the version and format of %s: header not updated\n\n", filename);
+    if (las_type < 0) return HeaderUpdate::rejected;
+    const std::size_t record_length = record_length_of(las_type);
+    if (record_length == 0) return HeaderUpdate::no_record_layout;
 
-    veltrax::FilePtr fp = veltrax::open_file(filename, "r+b");
-    if (!fp) fail("\nCannot open binary file %s for header update\n\n", filename);
+    FilePtr fp = open_file(filename, "r+b");
+    if (!fp) return HeaderUpdate::cannot_open;
 
-    unsigned char header[veltrax::kPublicHeaderSize] = {};
-    if (std::fread(header, 1, sizeof header, fp.get()) != sizeof header)
-        fail("\nCannot read the 227-byte header of %s for header update\n\n", filename);
+    unsigned char header[kPublicHeaderSize] = {};
+    if (std::fread(header, 1, sizeof header, fp.get()) != sizeof header) return HeaderUpdate::cannot_read_header;
 
     const uint32_t offset_to_data = VELTRAX_FIELD(LAS12Header, OffsetToData, header);
     PointStats stats;
-    if (!veltrax::seek_to(fp.get(), offset_to_data) ||
-        !scan_records(fp.get(), record_length, stats))
-        fail("\nCannot read the point records of %s for header update\n\n", filename);
+    if (!seek_to(fp.get(), offset_to_data) || !scan_records(fp.get(), record_length, stats))
+        return HeaderUpdate::cannot_read_records;
 
     VELTRAX_SET_FIELD(LAS12Header, NumberOfPointReturns, header, stats.count);
     for (std::size_t k = 0; k < 5; ++k)
@@ -111,8 +105,30 @@ extern "C" void update_header(const char *filename) {
                stats.z, has_points, -10000000);
 
     std::rewind(fp.get());
-    if (std::fwrite(header, 1, sizeof header, fp.get()) != sizeof header || !veltrax::close_file(fp))
-        fail("\nCannot write the header of %s\n\n", filename);
+    if (std::fwrite(header, 1, sizeof header, fp.get()) != sizeof header || !close_file(fp))
+        return HeaderUpdate::cannot_write;
+    return HeaderUpdate::updated;
+}
 
-    std::printf("\rHeader of file %s has been updated    ", filename);
+extern "C" void update_header(const char *filename) {
+    const char *message = nullptr;
+    switch (veltrax::rewrite_header_summary(filename)) {
+    case HeaderUpdate::updated:
+        std::printf("\rHeader of file %s has been updated    ", filename);
+        return;
+    case HeaderUpdate::rejected: std::exit(-1); // check_las has said why
+    case HeaderUpdate::no_record_layout:
+        message = "\nNo point record layout for the version and format of %s: header not updated\n\n";
+        break;
+    case HeaderUpdate::cannot_open: message = "\nCannot open binary file %s for header update\n\n"; break;
+    case HeaderUpdate::cannot_read_header:
+        message = "\nCannot read the 227-byte header of %s for header update\n\n";
+        break;
+    case HeaderUpdate::cannot_read_records:
+        message = "\nCannot read the point records of %s for header update\n\n";
+        break;
+    case HeaderUpdate::cannot_write: message = "\nCannot write the header of %s\n\n"; break;
+    }
+    std::printf(message, filename);
+    std::exit(-1);
 }
