@@ -145,6 +145,97 @@ TEST(Faults, an_unusable_input_or_output_path_fails_and_leaves_both_as_they_were
     }
 }
 
+// The bytes of `path` from `at`, at most `n` of them.
+Bytes read_range(const std::string &path, uint64_t at, std::size_t n) {
+    Bytes bytes(n);
+    const int fd = open(path.c_str(), O_RDONLY);
+    const ssize_t got = fd < 0 ? -1 : pread(fd, bytes.data(), n, static_cast<off_t>(at));
+    if (fd >= 0) close(fd);
+    bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    return bytes;
+}
+
+// Where the first data at or after `at` lies; the file's size when only a
+// hole follows.
+uint64_t next_data(const std::string &path, uint64_t at) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    const off_t found = lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+    close(fd);
+    return found < 0 ? std::filesystem::file_size(path) : static_cast<uint64_t>(found);
+}
+
+// Sparse inputs whose records lie at OffsetToData 2^31 and, in a file larger
+// than 4 GiB, at 2^32 - 1, the largest OffsetToData there is: the record kept
+// is the second, wholly past the mark. Between the header's first megabytes
+// and the records' block the input is one hole, and so must the output be,
+// since the program turns all-zero blocks into holes: so comparing those
+// megabytes and the last blocks, and finding no data between, compares the
+// whole files.
+TEST(Faults, records_past_two_and_four_gibibytes_are_filtered_and_the_output_stays_sparse) {
+    ScratchDir dir;
+    struct statvfs space;
+    if (statvfs(dir.path().c_str(), &space) != 0 || uint64_t{space.f_bavail} * space.f_frsize < 20'000'000'000u)
+        GTEST_SKIP() << "fewer than 20 GB free in " << dir.path();
+    constexpr uint64_t kBlock = 4096, kHead = uint64_t{2} << 20;
+    for (const uint32_t offset_to_data : {uint32_t{1} << 31, uint32_t{0xFFFFFFFF}}) {
+        SCOPED_TRACE(offset_to_data);
+        LasFile input = two_points();
+        std::swap(input.points[0], input.points[1]);
+        input.header.offset_to_data = offset_to_data;
+        input.header.vlr_count = 1;
+        input.vlr_bytes = Bytes(54, 0x3C);
+        const auto header = lasfix::header_bytes(input);
+        const Bytes records = lasfix::record_bytes(input);
+        const std::string in = dir.file("in.las"), out = dir.file("out.las");
+        {
+            const int fd = open(in.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(pwrite(fd, header.data(), header.size(), 0), 227);
+            ASSERT_EQ(pwrite(fd, input.vlr_bytes.data(), input.vlr_bytes.size(), 227), 54);
+            ASSERT_EQ(pwrite(fd, records.data(), records.size(), offset_to_data), static_cast<ssize_t>(records.size()));
+            close(fd);
+        }
+        const uint64_t size = uint64_t{offset_to_data} + records.size();
+        const uint64_t tail = offset_to_data / kBlock * kBlock;
+        if (next_data(in, kBlock) < tail) GTEST_SKIP() << "the file system reports no holes";
+        const Bytes in_head = read_range(in, 0, kHead), in_tail = read_range(in, tail, size - tail);
+
+        const auto result = run_tamsift({in, out, "9", "2", "2"});
+        EXPECT_EQ(result.out, kBanner + echo(in, out, "Class", "2", "2") + report(2, 1, "50.00") + updated(out));
+        ASSERT_EQ(result.status, 0);
+
+        EXPECT_EQ(std::filesystem::file_size(in), size);
+        EXPECT_GE(next_data(in, kBlock), tail);
+        EXPECT_EQ(read_range(in, 0, kHead), in_head);
+        EXPECT_EQ(read_range(in, tail, size - tail), in_tail);
+
+        // The output: the header and the VLR, a hole, then the kept record.
+        LasFile kept = input;
+        kept.points.erase(kept.points.begin());
+        kept.header.point_count = 1;
+        kept.header.points_by_return = {1, 0, 0, 0, 0};
+        for (std::size_t axis = 0; axis < 3; ++axis)
+            kept.header.max[axis] = kept.header.min[axis] =
+                outputcheck::attribute_of(kept.points[0], static_cast<int>(axis) + 1, kept.header);
+        Bytes head = in_head;
+        const auto kept_header = lasfix::header_bytes(kept);
+        std::copy(kept_header.begin(), kept_header.end(), head.begin());
+        Bytes expected_tail(offset_to_data - tail, 0);
+        const Bytes kept_record = lasfix::record_bytes(kept);
+        expected_tail.insert(expected_tail.end(), kept_record.begin(), kept_record.end());
+
+        struct stat written;
+        ASSERT_EQ(stat(out.c_str(), &written), 0);
+        EXPECT_EQ(uint64_t(written.st_size), uint64_t{offset_to_data} + kept_record.size());
+        EXPECT_LT(uint64_t(written.st_blocks) * 512, 4 * kHead) << "zeros written instead of a hole";
+        EXPECT_GE(next_data(out, kHead), tail) << "data between the header and the records";
+        EXPECT_EQ(read_range(out, 0, kHead), head);
+        EXPECT_EQ(read_range(out, tail, 2 * kBlock), expected_tail);
+        std::filesystem::remove(in);
+        std::filesystem::remove(out);
+    }
+}
+
 TEST(Faults, no_points_retained_never_removes_a_device) {
     ScratchDir dir;
     const std::string in = dir.write("in.las", lasfix::file_bytes(two_points()));
