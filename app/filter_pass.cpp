@@ -169,9 +169,12 @@ void copy_variable_length_records(std::FILE *fin, uint64_t bytes, OutputBlocks &
 } // namespace
 
 void remove_output(const char *filenameout) {
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(filenameout, ignored)))
-        std::remove(filenameout);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::status(filenameout, error))) return;
+    // Through a symbolic link the file written is the link's target: removing
+    // the link would leave that partial file behind.
+    const std::filesystem::path written = std::filesystem::canonical(filenameout, error);
+    if (!error) std::remove(written.c_str());
 }
 
 void fail_and_remove_output(const char *format, const char *filename, FilePtr &fout, const char *filenameout) {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -236,13 +237,32 @@ TEST(Faults, records_past_two_and_four_gibibytes_are_filtered_and_the_output_sta
     }
 }
 
-TEST(Faults, no_points_retained_never_removes_a_device) {
+TEST(Faults, no_points_retained_removes_the_file_written_and_never_a_device) {
     ScratchDir dir;
-    const std::string in = dir.write("in.las", lasfix::file_bytes(two_points()));
-    const auto result = run_tamsift({in, "/dev/null", "9", "7", "7"});
-    EXPECT_TRUE(result.out.ends_with(kNoPoints));
-    EXPECT_EQ(result.status, 255);
-    EXPECT_TRUE(testsupport::file_exists("/dev/null"));
+    const Bytes bytes = lasfix::file_bytes(two_points());
+    const std::string in = dir.write("in.las", bytes), link = dir.file("link.las"), target = dir.file("target.las");
+    std::filesystem::create_symlink(target, link);
+    const struct {
+        const char *name;
+        std::string out;
+        std::function<void()> expect_left;
+    } cases[] = {
+        {"a plain path", dir.file("out.las"), [&] { EXPECT_FALSE(testsupport::file_exists(dir.file("out.las"))); }},
+        {"a symbolic link to a new file", link,
+         [&] {
+             EXPECT_TRUE(std::filesystem::is_symlink(link));
+             EXPECT_FALSE(testsupport::file_exists(target));
+         }},
+        {"/dev/null", "/dev/null", [] { EXPECT_TRUE(std::filesystem::is_character_file("/dev/null")); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = run_tamsift({in, c.out, "9", "7", "7"});
+        EXPECT_EQ(result.out, kBanner + echo(in, c.out, "Class", "7", "7") + report(2, 0, "0.00") + kNoPoints);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(lasfix::read_bytes(in), bytes);
+        c.expect_left();
+    }
 }
 
 TEST(Faults, the_variable_length_records_are_copied_verbatim) {
