@@ -1,9 +1,6 @@
-// Tamsift: copies the points of a LAS file whose chosen attribute lies in an
-// inclusive range to a new LAS file, and rewrites that file's header.
-//
-// usage: Tamsift <Input LAS> <Output LAS> <Attribute> <Min> <Max>
+// Tamsift's run: the arguments, the echo, the filter pass, the report and the
+// header rewrite.
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +38,7 @@ constexpr Attribute kAttributes[13] = {
 [[noreturn]] void fail_with_usage(const char *line) {
     std::puts(line);
     usage();
-    std::exit(-1);
+    tamsift::end_run();
 }
 
 std::string formatted(const char *format, double value) {
@@ -77,16 +74,12 @@ void list_attributes() {
     for (const Attribute &attribute : kAttributes) std::puts(attribute.list_line);
 }
 
-int main(int argc, char **argv) {
-#ifdef SIGPIPE
-    // A closed pipe is a write failure to report, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+int tamsift::run(int argc, char **argv) {
     if (argc != 6) {
         std::puts("\nWrong number of arguments");
         credits();
         usage();
-        std::exit(-1);
+        tamsift::end_run();
     }
     credits();
     const auto cstart = std::chrono::steady_clock::now();
@@ -102,7 +95,7 @@ int main(int argc, char **argv) {
         std::puts("\nWrong Attribute choice\n");
         list_attributes();
         usage();
-        std::exit(-1);
+        tamsift::end_run();
     }
     run.AttrID = std::atoi(argv[3]);
     run.AttrMin = checked_bound(argv[4], "\nError in specified minimum Attribute value\n");
@@ -129,7 +122,7 @@ int main(int argc, char **argv) {
         std::puts("\nNo points retained\n");
         pass.fout.reset();
         tamsift::remove_output(run.filenameout);
-        std::exit(-1);
+        tamsift::end_run();
     }
 
     VELTRAX_SET_FIELD(LAS12Header, NumberOfPointReturns, pass.ph12, static_cast<uint32_t>(pass.rec_cnt));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -58,7 +57,7 @@ bool same_file(const char *a, const char *b) {
 
 [[noreturn]] void fail(const char *format, const char *filename) {
     std::printf(format, filename);
-    std::exit(-1);
+    end_run();
 }
 
 // Copies the input's bytes from the end of the header to the first record
@@ -86,16 +85,19 @@ void copy_variable_length_records(std::FILE *fin, uint64_t bytes, FilePtr &fout,
 } // namespace
 
 void remove_output(const char *filenameout) {
-    std::error_code ignored;
-    if (std::filesystem::is_regular_file(std::filesystem::symlink_status(filenameout, ignored)))
-        std::remove(filenameout);
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::status(filenameout, error))) return;
+    // Through a symbolic link the file written is the link's target: removing
+    // the link would leave that partial file behind.
+    const std::filesystem::path written = std::filesystem::canonical(filenameout, error);
+    if (!error) std::remove(written.c_str());
 }
 
 void fail_and_remove_output(const char *format, const char *filename, FilePtr &fout, const char *filenameout) {
     std::printf(format, filename);
     fout.reset();
     remove_output(filenameout);
-    std::exit(-1);
+    end_run();
 }
 
 RawBounds raw_bounds(double min, double max, double offset, double scale) {
@@ -125,12 +127,12 @@ PassResult run_filter_pass(const RunState &run) {
     if (!pass.fin) {
         std::printf("\nCannot open input LAS file %s for reading\n\n", run.filenamein);
         usage();
-        std::exit(-1);
+        end_run();
     }
     // Opening the output would empty the input before it is read.
     if (same_file(run.filenamein, run.filenameout)) {
         error_msg(3, run.filenameout);
-        std::exit(-1);
+        end_run();
     }
     // The whole header is read, and checked, before any output exists.
     if (std::fread(pass.ph12, 1, sizeof pass.ph12, pass.fin.get()) != sizeof pass.ph12)
@@ -146,7 +148,7 @@ PassResult run_filter_pass(const RunState &run) {
     if (!pass.fout) {
         std::printf("\nCannot open output LAS file %s for writing\n\n", run.filenameout);
         usage();
-        std::exit(-1);
+        end_run();
     }
     write_or_fail(pass.ph12, sizeof pass.ph12, pass.fout, run.filenameout);
 

@@ -27,7 +27,7 @@ struct PassResult {
     uint64_t records_read = 0; // whole records examined
 };
 
-// Runs the pass. Ends the process with exit status -1 after a message when
+// Runs the pass. Ends the run (end_run) after a message when
 // a stream cannot be opened, the input cannot be read or is malformed, the
 // output cannot be written, or GPS time is asked of records without it.
 PassResult run_filter_pass(const RunState &run);
@@ -40,12 +40,13 @@ struct RawBounds {
 RawBounds raw_bounds(double min, double max, double offset, double scale);
 
 // Prints a failure message about `filename`, removes the partial output and
-// ends the process with exit status -1.
+// ends the run.
 [[noreturn]] void fail_and_remove_output(const char *format, const char *filename, veltrax::FilePtr &fout,
                                          const char *filenameout);
 
-// Deletes the output file; only a regular file is ever removed, so that an
-// output named /dev/null or another device survives a failed run.
+// Deletes the output file, also when it was reached through a symbolic link;
+// only a regular file is ever removed, so that an output named /dev/null or
+// another device survives a failed run.
 void remove_output(const char *filenameout);
 
 } // namespace tamsift

@@ -2,7 +2,11 @@
 // no corrupt output is left behind a failure, and every failure says so.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include "las_bytes.h"
@@ -35,7 +39,9 @@ TEST(Faults, the_same_file_as_input_and_output_is_refused_untouched) {
     std::filesystem::create_symlink(in, dir.file("link.las"));
     std::filesystem::create_hard_link(in, dir.file("hard.las"));
     std::filesystem::create_directory(dir.file("sub"));
-    for (const std::string &out : {in, dir.path() + "/sub/../in.las", dir.file("link.las"), dir.file("hard.las")}) {
+    const std::string relative = std::filesystem::relative(in).string();
+    for (const std::string &out :
+         {in, relative, dir.path() + "/sub/../in.las", dir.file("link.las"), dir.file("hard.las")}) {
         SCOPED_TRACE(out);
         const auto result = run_tamsift({in, out, "9", "2", "2"});
         EXPECT_EQ(result.out, kBanner + echo(in, out, "Class", "2", "2") + "\nSame file name (" + out +
@@ -45,67 +51,218 @@ TEST(Faults, the_same_file_as_input_and_output_is_refused_untouched) {
     }
 }
 
-TEST(Faults, a_short_or_self_overlapping_input_is_refused_without_output) {
-    const Bytes valid = lasfix::file_bytes(two_points());
-    Bytes overlapping = valid;
-    veltrax::store_le<uint32_t>(overlapping.data() + offsetof(LAS12Header, OffsetToData), 200);
+// Every length from 0 to the whole file, with the outcome the rules give it:
+// check_las reads up to the record length at bytes 105-106, so a file of
+// fewer than 107 bytes is no LAS file to it; the filter pass refuses any file
+// shorter than its 227-byte header; past that, the whole records after
+// OffsetToData are filtered, and none means no points retained.
+TEST(Faults, every_truncation_of_a_valid_file_is_refused_or_filtered_by_the_rules) {
+    LasFile whole = two_points();
+    whole.header.vlr_count = 1;
+    whole.vlr_bytes = Bytes(10, 0x5A);
+    const Bytes bytes = lasfix::file_bytes(whole);
+    const std::size_t data_at = 227 + whole.vlr_bytes.size(), length = sizeof(LAS12fm1);
+    ASSERT_EQ(bytes.size(), data_at + 2 * length);
+
+    ScratchDir dir;
+    const std::string in = dir.file("in.las"), out = dir.file("out.las");
+    for (std::size_t size = 0; size <= bytes.size(); ++size) {
+        SCOPED_TRACE(testing::Message() << size << " bytes");
+        const Bytes cut(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(size));
+        lasfix::write_bytes(in, cut);
+        const std::size_t records = size < data_at ? 0 : (size - data_at) / length;
+        std::string expected = kBanner + echo(in, out, "Class", "0", "255");
+        if (size < 107) expected += "\n" + in + " is not a valid .las file\n\n";
+        if (size < 227) expected += "\nInput LAS file " + in + " is shorter than its 227-byte header\n\n";
+        else if (records == 0) expected += report(2, 0, "0.00") + kNoPoints;
+        else expected += report(2, records, records == 1 ? "50.00" : "100.00") + updated(out);
+
+        const auto result = run_tamsift({in, out, "9", "0", "255"});
+        EXPECT_EQ(result.out, expected);
+        EXPECT_EQ(result.status, records == 0 ? 255 : 0);
+        EXPECT_EQ(lasfix::read_bytes(in), cut);
+        if (records == 0) {
+            EXPECT_FALSE(testsupport::file_exists(out));
+            continue;
+        }
+        LasFile kept = whole;
+        kept.header.point_count = 2;
+        kept.points.resize(records);
+        outputcheck::expect_filtered_copy(kept, lasfix::read_bytes(out), [](const Point &) { return true; });
+        std::filesystem::remove(out);
+    }
+}
+
+TEST(Faults, an_offset_to_data_inside_the_header_is_refused_without_output) {
+    Bytes bytes = lasfix::file_bytes(two_points());
+    veltrax::store_le<uint32_t>(bytes.data() + offsetof(LAS12Header, OffsetToData), 200);
+    ScratchDir dir;
+    const std::string in = dir.write("in.las", bytes), out = dir.file("out.las");
+    const auto result = run_tamsift({in, out, "9", "2", "2"});
+    EXPECT_EQ(result.out, kBanner + echo(in, out, "Class", "2", "2") + "\nOffsetToData of input LAS file " + in +
+                              " lies inside its 227-byte header\n\n");
+    EXPECT_EQ(result.status, 255);
+    EXPECT_FALSE(testsupport::file_exists(out));
+    EXPECT_EQ(lasfix::read_bytes(in), bytes);
+}
+
+TEST(Faults, an_unusable_input_or_output_path_fails_and_leaves_both_as_they_were) {
+    ScratchDir dir;
+    const Bytes bytes = lasfix::file_bytes(two_points());
+    const std::string in = dir.write("in.las", bytes), in_dir = dir.file("indir.las"), out_dir = dir.file("adir.las");
+    std::filesystem::create_directory(in_dir);
+    std::filesystem::create_directory(out_dir);
+    enum class Left { nothing, empty_directory, device };
     const struct {
         const char *name;
-        Bytes bytes;
-        std::string messages; // "%s" stands for the input's path
+        std::string in, out;
+        std::string messages; // "%i" stands for the input's path, "%o" for the output's
+        Left left;
     } cases[] = {
-        {"header cut at 150 bytes", Bytes(valid.begin(), valid.begin() + 150),
-         "\nInput LAS file %s is shorter than its 227-byte header\n\n"},
-        {"header cut at 226 bytes", Bytes(valid.begin(), valid.begin() + 226),
-         "\nInput LAS file %s is shorter than its 227-byte header\n\n"},
-        {"empty file", Bytes{}, "\n%s is not a valid .las file\n\n\nInput LAS file %s is shorter than its 227-byte header\n\n"},
-        {"OffsetToData inside the header", overlapping, "\nOffsetToData of input LAS file %s lies inside its 227-byte header\n\n"},
+        {"output in a directory that does not exist", in, dir.file("no/such/dir/out.las"),
+         "\nCannot open output LAS file %o for writing\n\n" + kUsage, Left::nothing},
+        {"output path is a directory", in, out_dir, "\nCannot open output LAS file %o for writing\n\n" + kUsage,
+         Left::empty_directory},
+        {"output on a full disk", in, "/dev/full", "\nCannot write output LAS file %o\n\n", Left::device},
+        {"input is a directory", in_dir, dir.file("out.las"),
+         "\n%i is not a valid .las file\n\n\nCannot read input LAS file %i\n\n", Left::nothing},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchDir dir;
-        const std::string in = dir.write("in.las", c.bytes), out = dir.file("out.las");
+        if (c.left == Left::device && !testsupport::file_exists(c.out)) continue; // no such device here
         std::string messages = c.messages;
-        for (std::size_t at; (at = messages.find("%s")) != std::string::npos;) messages.replace(at, 2, in);
-        const auto result = run_tamsift({in, out, "9", "2", "2"});
-        EXPECT_EQ(result.out, kBanner + echo(in, out, "Class", "2", "2") + messages);
+        for (std::size_t at; (at = messages.find("%i")) != std::string::npos;) messages.replace(at, 2, c.in);
+        for (std::size_t at; (at = messages.find("%o")) != std::string::npos;) messages.replace(at, 2, c.out);
+        const auto result = run_tamsift({c.in, c.out, "9", "2", "2"});
+        EXPECT_EQ(result.out, kBanner + echo(c.in, c.out, "Class", "2", "2") + messages);
         EXPECT_EQ(result.status, 255);
-        EXPECT_FALSE(testsupport::file_exists(out));
-        EXPECT_EQ(lasfix::read_bytes(in), c.bytes);
+        if (c.in == in) EXPECT_EQ(lasfix::read_bytes(in), bytes);
+        else EXPECT_TRUE(std::filesystem::is_empty(c.in));
+        switch (c.left) {
+        case Left::nothing: EXPECT_FALSE(testsupport::file_exists(c.out)); break;
+        case Left::empty_directory: EXPECT_TRUE(std::filesystem::is_directory(c.out) && std::filesystem::is_empty(c.out)); break;
+        case Left::device: EXPECT_TRUE(std::filesystem::is_character_file(c.out)); break;
+        }
     }
 }
 
-TEST(Faults, an_output_that_cannot_be_opened_is_reported_with_usage) {
+// The bytes of `path` from `at`, at most `n` of them.
+Bytes read_range(const std::string &path, uint64_t at, std::size_t n) {
+    Bytes bytes(n);
+    const int fd = open(path.c_str(), O_RDONLY);
+    const ssize_t got = fd < 0 ? -1 : pread(fd, bytes.data(), n, static_cast<off_t>(at));
+    if (fd >= 0) close(fd);
+    bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    return bytes;
+}
+
+// Where the first data at or after `at` lies; the file's size when only a
+// hole follows.
+uint64_t next_data(const std::string &path, uint64_t at) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    const off_t found = lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+    close(fd);
+    return found < 0 ? std::filesystem::file_size(path) : static_cast<uint64_t>(found);
+}
+
+// Sparse inputs whose records lie at OffsetToData 2^31 and, in a file larger
+// than 4 GiB, at 2^32 - 1, the largest OffsetToData there is: the record kept
+// is the second, wholly past the mark. Between the header's first megabytes
+// and the records' block the input is one hole, and so must the output be,
+// since the program turns all-zero blocks into holes: so comparing those
+// megabytes and the last blocks, and finding no data between, compares the
+// whole files.
+TEST(Faults, records_past_two_and_four_gibibytes_are_filtered_and_the_output_stays_sparse) {
     ScratchDir dir;
-    const std::string in = dir.write("in.las", lasfix::file_bytes(two_points()));
-    std::filesystem::create_directory(dir.file("adir.las"));
-    for (const std::string &out : {dir.file("no/such/dir/out.las"), dir.file("adir.las")}) {
-        SCOPED_TRACE(out);
+    struct statvfs space;
+    if (statvfs(dir.path().c_str(), &space) != 0 || uint64_t{space.f_bavail} * space.f_frsize < 20'000'000'000u)
+        GTEST_SKIP() << "fewer than 20 GB free in " << dir.path();
+    constexpr uint64_t kBlock = 4096, kHead = uint64_t{2} << 20;
+    for (const uint32_t offset_to_data : {uint32_t{1} << 31, uint32_t{0xFFFFFFFF}}) {
+        SCOPED_TRACE(offset_to_data);
+        LasFile input = two_points();
+        std::swap(input.points[0], input.points[1]);
+        input.header.offset_to_data = offset_to_data;
+        input.header.vlr_count = 1;
+        input.vlr_bytes = Bytes(54, 0x3C);
+        const auto header = lasfix::header_bytes(input);
+        const Bytes records = lasfix::record_bytes(input);
+        const std::string in = dir.file("in.las"), out = dir.file("out.las");
+        {
+            const int fd = open(in.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ASSERT_GE(fd, 0);
+            ASSERT_EQ(pwrite(fd, header.data(), header.size(), 0), 227);
+            ASSERT_EQ(pwrite(fd, input.vlr_bytes.data(), input.vlr_bytes.size(), 227), 54);
+            ASSERT_EQ(pwrite(fd, records.data(), records.size(), offset_to_data), static_cast<ssize_t>(records.size()));
+            close(fd);
+        }
+        const uint64_t size = uint64_t{offset_to_data} + records.size();
+        const uint64_t tail = offset_to_data / kBlock * kBlock;
+        if (next_data(in, kBlock) < tail) GTEST_SKIP() << "the file system reports no holes";
+        const Bytes in_head = read_range(in, 0, kHead), in_tail = read_range(in, tail, size - tail);
+
         const auto result = run_tamsift({in, out, "9", "2", "2"});
-        EXPECT_EQ(result.out, kBanner + echo(in, out, "Class", "2", "2") + "\nCannot open output LAS file " + out +
-                                  " for writing\n\n" + kUsage);
-        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(result.out, kBanner + echo(in, out, "Class", "2", "2") + report(2, 1, "50.00") + updated(out));
+        ASSERT_EQ(result.status, 0);
+
+        EXPECT_EQ(std::filesystem::file_size(in), size);
+        EXPECT_GE(next_data(in, kBlock), tail);
+        EXPECT_EQ(read_range(in, 0, kHead), in_head);
+        EXPECT_EQ(read_range(in, tail, size - tail), in_tail);
+
+        // The output: the header and the VLR, a hole, then the kept record.
+        LasFile kept = input;
+        kept.points.erase(kept.points.begin());
+        kept.header.point_count = 1;
+        kept.header.points_by_return = {1, 0, 0, 0, 0};
+        for (std::size_t axis = 0; axis < 3; ++axis)
+            kept.header.max[axis] = kept.header.min[axis] =
+                outputcheck::attribute_of(kept.points[0], static_cast<int>(axis) + 1, kept.header);
+        Bytes head = in_head;
+        const auto kept_header = lasfix::header_bytes(kept);
+        std::copy(kept_header.begin(), kept_header.end(), head.begin());
+        Bytes expected_tail(offset_to_data - tail, 0);
+        const Bytes kept_record = lasfix::record_bytes(kept);
+        expected_tail.insert(expected_tail.end(), kept_record.begin(), kept_record.end());
+
+        struct stat written;
+        ASSERT_EQ(stat(out.c_str(), &written), 0);
+        EXPECT_EQ(uint64_t(written.st_size), uint64_t{offset_to_data} + kept_record.size());
+        EXPECT_LT(uint64_t(written.st_blocks) * 512, 4 * kHead) << "zeros written instead of a hole";
+        EXPECT_GE(next_data(out, kHead), tail) << "data between the header and the records";
+        EXPECT_EQ(read_range(out, 0, kHead), head);
+        EXPECT_EQ(read_range(out, tail, 2 * kBlock), expected_tail);
+        std::filesystem::remove(in);
+        std::filesystem::remove(out);
     }
 }
 
-TEST(Faults, a_full_disk_is_a_failure_and_the_device_survives) {
-    if (!testsupport::file_exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+TEST(Faults, no_points_retained_removes_the_file_written_and_never_a_device) {
     ScratchDir dir;
-    const std::string in = dir.write("in.las", lasfix::file_bytes(two_points()));
-    const auto result = run_tamsift({in, "/dev/full", "9", "2", "2"});
-    EXPECT_EQ(result.out, kBanner + echo(in, "/dev/full", "Class", "2", "2") +
-                              "\nCannot write output LAS file /dev/full\n\n");
-    EXPECT_EQ(result.status, 255);
-    EXPECT_TRUE(testsupport::file_exists("/dev/full"));
-}
-
-TEST(Faults, no_points_retained_never_removes_a_device) {
-    ScratchDir dir;
-    const std::string in = dir.write("in.las", lasfix::file_bytes(two_points()));
-    const auto result = run_tamsift({in, "/dev/null", "9", "7", "7"});
-    EXPECT_TRUE(result.out.ends_with(kNoPoints));
-    EXPECT_EQ(result.status, 255);
-    EXPECT_TRUE(testsupport::file_exists("/dev/null"));
+    const Bytes bytes = lasfix::file_bytes(two_points());
+    const std::string in = dir.write("in.las", bytes), link = dir.file("link.las"), target = dir.file("target.las");
+    std::filesystem::create_symlink(target, link);
+    const struct {
+        const char *name;
+        std::string out;
+        std::function<void()> expect_left;
+    } cases[] = {
+        {"a plain path", dir.file("out.las"), [&] { EXPECT_FALSE(testsupport::file_exists(dir.file("out.las"))); }},
+        {"a symbolic link to a new file", link,
+         [&] {
+             EXPECT_TRUE(std::filesystem::is_symlink(link));
+             EXPECT_FALSE(testsupport::file_exists(target));
+         }},
+        {"/dev/null", "/dev/null", [] { EXPECT_TRUE(std::filesystem::is_character_file("/dev/null")); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto result = run_tamsift({in, c.out, "9", "7", "7"});
+        EXPECT_EQ(result.out, kBanner + echo(in, c.out, "Class", "7", "7") + report(2, 0, "0.00") + kNoPoints);
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(lasfix::read_bytes(in), bytes);
+        c.expect_left();
+    }
 }
 
 TEST(Faults, the_variable_length_records_are_copied_verbatim) {

@@ -5,19 +5,16 @@
 #include <cstdlib>
 
 #include "Veltrax_LiDAR.h"
+#include "header_update.h"
 #include "las_bytes.h"
 #include "point_summary.h"
 #include "stdio_file.h"
 
+using veltrax::HeaderUpdate;
 using veltrax::load_le;
 using veltrax::store_le;
 
 namespace {
-
-[[noreturn]] void fail(const char *format, const char *filename) {
-    std::printf(format, filename);
-    std::exit(-1);
-}
 
 // One sequential pass over the whole records from the stream's position to
 // the end of the file; the count that the header declares plays no part.
@@ -51,24 +48,22 @@ void store_axis(unsigned char *header, std::size_t axis, const veltrax::PointSum
 
 } // namespace
 
-extern "C" void update_header(const char *filename) {
+HeaderUpdate veltrax::rewrite_header_summary(const char *filename) {
     const int16_t las_type = check_las(filename);
-    if (las_type < 0) std::exit(-1);
-    const std::size_t record_length = veltrax::record_length_of(las_type);
-    if (record_length == 0)
-        fail("\nNo point record layout for the version and format of %s: header not updated\n\n", filename);
+    if (las_type < 0) return HeaderUpdate::rejected;
+    const std::size_t record_length = record_length_of(las_type);
+    if (record_length == 0) return HeaderUpdate::no_record_layout;
 
-    veltrax::FilePtr fp = veltrax::open_file(filename, "r+b");
-    if (!fp) fail("\nCannot open binary file %s for header update\n\n", filename);
+    FilePtr fp = open_file(filename, "r+b");
+    if (!fp) return HeaderUpdate::cannot_open;
 
-    unsigned char header[veltrax::kPublicHeaderSize] = {};
-    if (std::fread(header, 1, sizeof header, fp.get()) != sizeof header)
-        fail("\nCannot read the 227-byte header of %s for header update\n\n", filename);
+    unsigned char header[kPublicHeaderSize] = {};
+    if (std::fread(header, 1, sizeof header, fp.get()) != sizeof header) return HeaderUpdate::cannot_read_header;
 
     const uint32_t offset_to_data = VELTRAX_FIELD(LAS12Header, OffsetToData, header);
     veltrax::PointSummary summary;
-    if (!veltrax::seek_to(fp.get(), offset_to_data) || !summarize_file(fp.get(), record_length, summary))
-        fail("\nCannot read the point records of %s for header update\n\n", filename);
+    if (!seek_to(fp.get(), offset_to_data) || !summarize_file(fp.get(), record_length, summary))
+        return HeaderUpdate::cannot_read_records;
 
     // Counts beyond 32 bits wrap as the header's own fields do.
     VELTRAX_SET_FIELD(LAS12Header, NumberOfPointReturns, header, static_cast<uint32_t>(summary.count));
@@ -80,8 +75,30 @@ extern "C" void update_header(const char *filename) {
     store_axis(header, 2, summary, -10000000);
 
     std::rewind(fp.get());
-    if (std::fwrite(header, 1, sizeof header, fp.get()) != sizeof header || !veltrax::close_file(fp))
-        fail("\nCannot write the header of %s\n\n", filename);
+    if (std::fwrite(header, 1, sizeof header, fp.get()) != sizeof header || !close_file(fp))
+        return HeaderUpdate::cannot_write;
+    return HeaderUpdate::updated;
+}
 
-    std::printf("\rHeader of file %s has been updated    ", filename);
+extern "C" void update_header(const char *filename) {
+    const char *message = nullptr;
+    switch (veltrax::rewrite_header_summary(filename)) {
+    case HeaderUpdate::updated:
+        std::printf("\rHeader of file %s has been updated    ", filename);
+        return;
+    case HeaderUpdate::rejected: std::exit(-1); // check_las has said why
+    case HeaderUpdate::no_record_layout:
+        message = "\nNo point record layout for the version and format of %s: header not updated\n\n";
+        break;
+    case HeaderUpdate::cannot_open: message = "\nCannot open binary file %s for header update\n\n"; break;
+    case HeaderUpdate::cannot_read_header:
+        message = "\nCannot read the 227-byte header of %s for header update\n\n";
+        break;
+    case HeaderUpdate::cannot_read_records:
+        message = "\nCannot read the point records of %s for header update\n\n";
+        break;
+    case HeaderUpdate::cannot_write: message = "\nCannot write the header of %s\n\n"; break;
+    }
+    std::printf(message, filename);
+    std::exit(-1);
 }
