@@ -22,7 +22,7 @@ $lib/pkgconfig/Veltrax_LiDAR.pc
 share/man/man1/Tamsift.1
 LIST
 diff -u "$scratch/expected" "$scratch/installed" || fail "the installed files differ from the list above"
-readelf -d "$lib/libVeltrax_LiDAR.so.$VELTRAX_VERSION" | grep -Fq '(SONAME)             Library soname: [libVeltrax_LiDAR.so.1]' ||
+readelf -d "$lib/libVeltrax_LiDAR.so.$VELTRAX_VERSION" | grep -Fq 'Library soname: [libVeltrax_LiDAR.so.1]' ||
     fail "the library's SONAME is not libVeltrax_LiDAR.so.1"
 
 mv "$scratch/first" "$scratch/moved"
