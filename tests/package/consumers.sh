@@ -29,9 +29,8 @@ pkg-config)
     [ "$(pkg-config --modversion Veltrax_LiDAR)" = "$VELTRAX_VERSION" ] || fail "wrong version in the .pc file"
     flags=$(pkg-config --cflags --libs Veltrax_LiDAR)
     rpath=-Wl,-rpath,$(pkg-config --variable=libdir Veltrax_LiDAR)
-    # shellcheck disable=SC2086 # the flags are lists of words
+    # $warnings and $flags are lists of words, split on purpose.
     "$CC" -std=c11 $warnings "$examples/write_grid.c" -o "$bin/write_grid" $flags "$rpath"
-    # shellcheck disable=SC2086
     "$CXX" -std=c++20 $warnings "$examples/sort_by_height.cpp" -o "$bin/sort_by_height" $flags "$rpath"
     ;;
 *)
