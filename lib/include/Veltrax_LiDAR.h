@@ -322,6 +322,42 @@ VELTRAX_API int16_t check_las(const char *filename);
  */
 VELTRAX_API void update_header(const char *filename);
 
+/*
+ * Header initialisers: prepare the public header of a new LAS file. Each
+ * writes the signature, its version, "Veltrax LiDAR Utilities" as the
+ * generating software, HeaderSize and OffsetToData 227, unit scale factors and
+ * zeros elsewhere, the point format and record length included (the caller
+ * sets those). Bytes 17-23, 27-57 and 82-89 keep what the caller's record held.
+ */
+
+/* Prepares a LAS 1.0 header. */
+VELTRAX_API void initialize_header10(LAS10Header *ph);
+
+/* Prepares a LAS 1.1 header. */
+VELTRAX_API void initialize_header11(LAS11Header *ph);
+
+/* Prepares a LAS 1.2 header. */
+VELTRAX_API void initialize_header12(LAS12Header *ph);
+
+/*
+ * Argument validators for the tools' command lines. All output goes to
+ * standard output.
+ */
+
+/* Returns if `str` holds only ASCII digits with at most one '.' and at most
+ * one '-' (and is not a lone '.' or '-'); otherwise prints a message and ends
+ * the process with exit status -1. */
+VELTRAX_API void check_numeric_argument(const char *str);
+
+/* 0 if `text` is exactly "Y", "N", "y" or "n"; -1 after a message if not. */
+VELTRAX_API int16_t check_YN(const char *text);
+
+/* Returns if `str` names an ASCII DEM file (.asc), or a floating-point binary
+ * one (.flt) whose header file (same name, .hdr) can be opened for reading;
+ * otherwise prints messages and ends the process with exit status -1. The
+ * extension checks print their own messages along the way. */
+VELTRAX_API void check_DEM(const char *str);
+
 #ifdef __cplusplus
 }
 #endif
