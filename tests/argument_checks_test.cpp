@@ -23,10 +23,9 @@ ChildResult check_numeric(const std::string &text) {
 }
 
 TEST(CheckNumericArgument, accepts_plain_decimal_numbers_wherever_the_sign_and_point_stand) {
+    // The last is the longest text that is counted.
     const std::string accepted[] = {
-        "12.5", "-3", "-0.25", "7.", ".5", "-.5", "0", "", "5-", "1-2", "-.", "0123456789",
-        std::string(65535, '9'), // the longest text that is counted
-    };
+        "12.5", "-3", "-0.25", "7.", ".5", "-.5", "0", "", "5-", "1-2", "-.", "0123456789", std::string(65535, '9')};
     for (const std::string &text : accepted) {
         SCOPED_TRACE(text.substr(0, 20));
         const ChildResult result = check_numeric(text);
@@ -37,18 +36,18 @@ TEST(CheckNumericArgument, accepts_plain_decimal_numbers_wherever_the_sign_and_p
 
 TEST(CheckNumericArgument, rejects_anything_else_with_the_text_in_its_message) {
     const std::string rejected[] = {
-        ".",                      // a lone full stop
-        "-",                      // a lone hyphen-minus
-        "1.2.3",                  // two full stops
-        "--1",                    // two hyphen-minus signs
-        "+5",                     // a plus sign
-        "1e3",                    // an exponent
-        " 5",                     // a space
-        "12a",                    // a letter
-        "1,000",                  // a thousands separator
-        "\xd9\xa3",               // a digit of another script
-        "\xe2\x88\x92" "5",       // a minus sign that is not the hyphen-minus
-        std::string(65536, '9'),  // too long to be counted
+        ".",                     // a lone full stop
+        "-",                     // a lone hyphen-minus
+        "1.2.3",                 // two full stops
+        "--1",                   // two hyphen-minus signs
+        "+5",                    // a plus sign
+        "1e3",                   // an exponent
+        " 5",                    // a space
+        "12a",                   // a letter
+        "1,000",                 // a thousands separator
+        "\u0663",                // a digit of another script
+        "\u22125",               // a minus sign that is not the hyphen-minus
+        std::string(65536, '9'), // too long to be counted
     };
     for (const std::string &text : rejected) {
         SCOPED_TRACE(text.substr(0, 20));
@@ -64,8 +63,8 @@ TEST(CheckYN, accepts_one_of_four_letters_and_rejects_everything_else_with_its_m
         bool accepted;
     };
     const Case cases[] = {
-        {"Y", true},    {"N", true},   {"y", true},   {"n", true},   {"yes", false},
-        {"", false},    {"YN", false}, {"Y ", false}, {" Y", false}, {"x", false},
+        {"Y", true}, {"N", true},   {"y", true},   {"n", true},   {"yes", false},
+        {"", false}, {"YN", false}, {"Y ", false}, {" Y", false}, {"x", false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\"");

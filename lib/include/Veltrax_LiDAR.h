@@ -340,6 +340,43 @@ VELTRAX_API void initialize_header11(LAS11Header *ph);
 VELTRAX_API void initialize_header12(LAS12Header *ph);
 
 /*
+ * Index-carrying quicksorts: sort `p` ascending in place and apply every
+ * exchange to `p_ind` as well, so that an index array filled with 0, 1, 2, ...
+ * tells afterwards where each sorted value stood. Not stable. The range forms
+ * take inclusive bounds; an empty range or a count of 1 or less changes
+ * nothing. The depth-limited forms sort the two parts of the first `deep`
+ * levels concurrently (on a bounded number of threads, all joined before they
+ * return) and give exactly the arrays that the plain forms give.
+ */
+
+/* Sorts p[left] to p[right]. */
+VELTRAX_API void l_qs(int32_t *p, int32_t left, int32_t right, int32_t *p_ind);
+
+/* Sorts the first `count` elements of `p`. */
+VELTRAX_API void l_quicksort(int32_t *p, int32_t count, int32_t *p_ind);
+
+/* Sorts p[left] to p[right]. IEEE comparison: arrays holding NaN end in no
+ * promised order. */
+VELTRAX_API void d_qs(double *p, int32_t left, int32_t right, int32_t *p_ind);
+
+/* Sorts the first `count` elements of `p`. */
+VELTRAX_API void d_quicksort(double *p, int32_t count, int32_t *p_ind);
+
+/* As l_qs, concurrently for the first `deep` levels (a negative `deep` counts
+ * as 0). */
+VELTRAX_API void l_parallel_qs(int32_t *p, int32_t left, int32_t right, int32_t *p_ind, int32_t deep);
+
+/* As l_quicksort, concurrently for the first 15 levels. */
+VELTRAX_API void l_parallel_quicksort(int32_t *p, int32_t count, int32_t *p_ind);
+
+/* As d_qs, concurrently for the first `deep` levels (a negative `deep` counts
+ * as 0). */
+VELTRAX_API void d_parallel_qs(double *p, int32_t left, int32_t right, int32_t *p_ind, int32_t deep);
+
+/* As d_quicksort, concurrently for the first 15 levels. */
+VELTRAX_API void d_parallel_quicksort(double *p, int32_t count, int32_t *p_ind);
+
+/*
  * Argument validators for the tools' command lines. All output goes to
  * standard output.
  */
