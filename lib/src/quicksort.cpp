@@ -22,7 +22,7 @@ constexpr int32_t kEntryDepth = 15;
 
 // The smallest part worth a thread of its own: below it, starting and joining
 // a thread costs a noticeable share of the sort (see bench/README.md).
-constexpr Index kMinParallelPart = Index{1} << 16;
+constexpr Index kMinParallelPart = Index{1} << 14;
 
 // Threads that the depth-limited sorts may run besides their callers': one
 // fewer than the machine has cores, since each caller sorts too. Shared by
