@@ -10,7 +10,8 @@
 
 namespace {
 
-// Texts this long or longer are not counted, only rejected.
+// The longest text that is examined; longer ones are rejected outright, as
+// the tools count characters in 16 bits.
 constexpr std::size_t kMaxNumericLength = 65535;
 
 bool is_numeric_character(char c) { return (c >= '0' && c <= '9') || c == '.' || c == '-'; }
