@@ -322,6 +322,79 @@ VELTRAX_API int16_t check_las(const char *filename);
  */
 VELTRAX_API void update_header(const char *filename);
 
+/*
+ * Header initialisers: prepare the public header of a new LAS file. Each
+ * writes the signature, its version, "Veltrax LiDAR Utilities" as the
+ * generating software, HeaderSize and OffsetToData 227, unit scale factors and
+ * zeros elsewhere, the point format and record length included (the caller
+ * sets those). Bytes 17-23, 27-57 and 82-89 keep what the caller's record held.
+ */
+
+/* Prepares a LAS 1.0 header. */
+VELTRAX_API void initialize_header10(LAS10Header *ph);
+
+/* Prepares a LAS 1.1 header. */
+VELTRAX_API void initialize_header11(LAS11Header *ph);
+
+/* Prepares a LAS 1.2 header. */
+VELTRAX_API void initialize_header12(LAS12Header *ph);
+
+/*
+ * Index-carrying quicksorts: sort `p` ascending in place and apply every
+ * exchange to `p_ind` as well, so that an index array filled with 0, 1, 2, ...
+ * tells afterwards where each sorted value stood. Not stable. The range forms
+ * take inclusive bounds; an empty range or a count of 1 or less changes
+ * nothing. The depth-limited forms sort the two parts of the first `deep`
+ * levels concurrently (on a bounded number of threads, all joined before they
+ * return) and give exactly the arrays that the plain forms give.
+ */
+
+/* Sorts p[left] to p[right]. */
+VELTRAX_API void l_qs(int32_t *p, int32_t left, int32_t right, int32_t *p_ind);
+
+/* Sorts the first `count` elements of `p`. */
+VELTRAX_API void l_quicksort(int32_t *p, int32_t count, int32_t *p_ind);
+
+/* Sorts p[left] to p[right]. IEEE comparison: arrays holding NaN end in no
+ * promised order. */
+VELTRAX_API void d_qs(double *p, int32_t left, int32_t right, int32_t *p_ind);
+
+/* Sorts the first `count` elements of `p`. */
+VELTRAX_API void d_quicksort(double *p, int32_t count, int32_t *p_ind);
+
+/* As l_qs, concurrently for the first `deep` levels (a negative `deep` counts
+ * as 0). */
+VELTRAX_API void l_parallel_qs(int32_t *p, int32_t left, int32_t right, int32_t *p_ind, int32_t deep);
+
+/* As l_quicksort, concurrently for the first 15 levels. */
+VELTRAX_API void l_parallel_quicksort(int32_t *p, int32_t count, int32_t *p_ind);
+
+/* As d_qs, concurrently for the first `deep` levels (a negative `deep` counts
+ * as 0). */
+VELTRAX_API void d_parallel_qs(double *p, int32_t left, int32_t right, int32_t *p_ind, int32_t deep);
+
+/* As d_quicksort, concurrently for the first 15 levels. */
+VELTRAX_API void d_parallel_quicksort(double *p, int32_t count, int32_t *p_ind);
+
+/*
+ * Argument validators for the tools' command lines. All output goes to
+ * standard output.
+ */
+
+/* Returns if `str` holds only ASCII digits with at most one '.' and at most
+ * one '-' (and is not a lone '.' or '-'); otherwise prints a message and ends
+ * the process with exit status -1. */
+VELTRAX_API void check_numeric_argument(const char *str);
+
+/* 0 if `text` is exactly "Y", "N", "y" or "n"; -1 after a message if not. */
+VELTRAX_API int16_t check_YN(const char *text);
+
+/* Returns if `str` names an ASCII DEM file (.asc), or a floating-point binary
+ * one (.flt) whose header file (same name, .hdr) can be opened for reading;
+ * otherwise prints messages and ends the process with exit status -1. The
+ * extension checks print their own messages along the way. */
+VELTRAX_API void check_DEM(const char *str);
+
 /* Prints the Veltrax LiDAR Utilities banner. */
 VELTRAX_API void credits(void);
 
