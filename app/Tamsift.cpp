@@ -1,5 +1,6 @@
 // Tamsift's run: the arguments, the echo, the filter pass, the report and the
 // header rewrite.
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -47,12 +48,42 @@ std::string formatted(const char *format, double value) {
     return text;
 }
 
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// The value of the longest decimal number at the start of `text`, after
+// blanks: sign, digits, fraction and exponent; 0 when there is none. The
+// library's conversion alone would also read "inf", "nan" and hexadecimal.
+double decimal_prefix_value(const char *text) {
+    const char *end = text;
+    while (std::isspace(static_cast<unsigned char>(*end))) ++end;
+    const char *const start = end;
+    if (*end == '+' || *end == '-') ++end;
+    const char *const integer = end;
+    while (is_digit(*end)) ++end;
+    bool has_digits = end > integer;
+    if (*end == '.') {
+        const char *const fraction = ++end;
+        while (is_digit(*end)) ++end;
+        has_digits = has_digits || end > fraction;
+    }
+    if (!has_digits) return 0.0;
+    if (*end == 'e' || *end == 'E') {
+        const char *exponent = end + 1;
+        if (*exponent == '+' || *exponent == '-') ++exponent;
+        if (is_digit(*exponent)) {
+            while (is_digit(*exponent)) ++exponent;
+            end = exponent;
+        }
+    }
+    return std::strtod(std::string(start, end).c_str(), nullptr);
+}
+
 // A range bound must read as its own value: the six-decimal rendering of the
 // value of the text's numeric prefix must not sort before the text as typed
 // (both with a newline appended, compared as unsigned bytes). So "2", "-1.5"
 // and "2." pass; "1e3", "5x" and "0.0000001" fail.
 double checked_bound(const char *text, const char *message) {
-    const double value = std::strtod(text, nullptr);
+    const double value = decimal_prefix_value(text);
     const std::string rendering = formatted("%f\n", value);
     const std::string typed = std::string(text) + "\n";
     if (std::strcmp(rendering.c_str(), typed.c_str()) < 0) fail_with_usage(message);

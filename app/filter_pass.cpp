@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "Tamsift.h"
 #include "Veltrax_LiDAR.h"
@@ -35,13 +36,16 @@ struct FilterCounts {
 // Streams the records from the input's position to its end in large blocks
 // of whole records and writes the retained ones, each block in one write.
 FilterCounts filter_records(std::FILE *fin, std::size_t record_length, KeepInRange keep, double min, double max,
-                            FilePtr &fout, const char *filenameout) {
+                            FilePtr &fout, const RunState &run) {
     veltrax::RecordBlocks blocks(fin, record_length);
+    if (!blocks.allocated())
+        fail_and_remove_output("\nCannot allocate memory for the point records of %s\n\n", run.filenamein, fout,
+                               run.filenameout);
     FilterCounts counts;
     unsigned char *records = nullptr;
     while (const std::size_t n = blocks.next(records)) {
         const std::size_t kept = keep(records, n, min, max);
-        write_or_fail(records, kept * record_length, fout, filenameout);
+        write_or_fail(records, kept * record_length, fout, run.filenameout);
         counts.written += kept;
         counts.read += n;
     }
@@ -66,7 +70,10 @@ bool same_file(const char *a, const char *b) {
 // sparse input does not turn into gigabytes of written zeros.
 void copy_variable_length_records(std::FILE *fin, uint64_t bytes, FilePtr &fout, const RunState &run) {
     static constexpr unsigned char kZeros[4096] = {};
-    auto block = std::make_unique<unsigned char[]>(kCopyBlockBytes);
+    const std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kCopyBlockBytes]);
+    if (!block)
+        fail_and_remove_output("\nCannot allocate memory for the variable-length records of %s\n\n", run.filenamein,
+                               fout, run.filenameout);
     while (bytes > 0) {
         const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(bytes, kCopyBlockBytes));
         const std::size_t got = std::fread(block.get(), 1, want, fin);
@@ -171,7 +178,7 @@ PassResult run_filter_pass(const RunState &run) {
     }
 
     const FilterCounts counts =
-        filter_records(pass.fin.get(), record_length, keep, min, max, pass.fout, run.filenameout);
+        filter_records(pass.fin.get(), record_length, keep, min, max, pass.fout, run);
     if (std::ferror(pass.fin.get()))
         fail_and_remove_output("\nCannot read input LAS file %s\n\n", run.filenamein, pass.fout, run.filenameout);
     if (std::fflush(pass.fout.get()) != 0) write_failed(pass.fout, run.filenameout);

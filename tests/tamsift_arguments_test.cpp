@@ -45,6 +45,8 @@ TEST(Arguments, bounds_pass_the_numeric_test_as_their_rendering_decides) {
         {"2.1234567", true, "2"}, {"5#", true, "5"},
         {"abc", false, ""}, {"5x", false, ""}, {"5.0abc", false, ""}, {"1e3", false, ""},
         {"0.0000001", false, ""}, {"2.1234564", false, ""},
+        // Only decimal numbers convert: these read as 0.
+        {"nan", false, ""}, {"inf", false, ""}, {"INFINITY", false, ""}, {"0x10", false, ""}, {"-inf", true, "0"},
         // Longer than any fixed buffer: judged by the same comparison.
         {"1." + std::string(300, '0'), false, ""},
         {"1" + std::string(200, '0'), true, ""},

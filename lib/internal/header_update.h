@@ -13,6 +13,7 @@ enum class HeaderUpdate {
     no_record_layout,    // an accepted class without a record layout
     cannot_open,         // the open for update failed
     cannot_read_header,  // fewer than 227 bytes
+    cannot_allocate,     // no memory for the record buffer
     cannot_read_records, // the seek to OffsetToData or a read failed
     cannot_write,        // the header write or the close failed
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <new>
 
 namespace veltrax {
 
@@ -50,13 +51,17 @@ public:
     RecordBlocks(std::FILE *fp, std::size_t record_length)
         : fp_(fp), record_length_(record_length),
           capacity_(kBlockBytes / record_length * record_length),
-          buffer_(std::make_unique<unsigned char[]>(capacity_)) {}
+          buffer_(new (std::nothrow) unsigned char[capacity_]()) {}
+
+    // Whether the block buffer could be allocated; without it, next() hands
+    // out nothing.
+    bool allocated() const { return buffer_ != nullptr; }
 
     // Points `records` at the next block and returns how many whole records
     // it holds; 0 at the end of the records. The block is the caller's to
     // rearrange until the next call.
     std::size_t next(unsigned char *&records) {
-        if (done_) return 0;
+        if (done_ || !buffer_) return 0;
         const std::size_t got = std::fread(buffer_.get(), 1, capacity_, fp_);
         if (got < capacity_) done_ = true;
         records = buffer_.get();

@@ -18,11 +18,12 @@ namespace {
 
 // One sequential pass over the whole records from the stream's position to
 // the end of the file; the count that the header declares plays no part.
-bool summarize_file(std::FILE *fp, std::size_t record_length, veltrax::PointSummary &summary) {
+HeaderUpdate summarize_file(std::FILE *fp, std::size_t record_length, veltrax::PointSummary &summary) {
     veltrax::RecordBlocks blocks(fp, record_length);
+    if (!blocks.allocated()) return HeaderUpdate::cannot_allocate;
     unsigned char *records = nullptr;
     while (const std::size_t n = blocks.next(records)) veltrax::summarize_records(record_length, records, n, summary);
-    return !blocks.failed();
+    return blocks.failed() ? HeaderUpdate::cannot_read_records : HeaderUpdate::updated;
 }
 
 // Stores one axis's box. The extremes come from the records; a file without
@@ -62,8 +63,9 @@ HeaderUpdate veltrax::rewrite_header_summary(const char *filename) {
 
     const uint32_t offset_to_data = VELTRAX_FIELD(LAS12Header, OffsetToData, header);
     veltrax::PointSummary summary;
-    if (!seek_to(fp.get(), offset_to_data) || !summarize_file(fp.get(), record_length, summary))
-        return HeaderUpdate::cannot_read_records;
+    if (!seek_to(fp.get(), offset_to_data)) return HeaderUpdate::cannot_read_records;
+    if (const HeaderUpdate scanned = summarize_file(fp.get(), record_length, summary); scanned != HeaderUpdate::updated)
+        return scanned;
 
     // Counts beyond 32 bits wrap as the header's own fields do.
     VELTRAX_SET_FIELD(LAS12Header, NumberOfPointReturns, header, static_cast<uint32_t>(summary.count));
@@ -93,6 +95,9 @@ extern "C" void update_header(const char *filename) {
     case HeaderUpdate::cannot_open: message = "\nCannot open binary file %s for header update\n\n"; break;
     case HeaderUpdate::cannot_read_header:
         message = "\nCannot read the 227-byte header of %s for header update\n\n";
+        break;
+    case HeaderUpdate::cannot_allocate:
+        message = "\nCannot allocate memory for storing a record of information from %s\n";
         break;
     case HeaderUpdate::cannot_read_records:
         message = "\nCannot read the point records of %s for header update\n\n";
