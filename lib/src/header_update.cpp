@@ -16,13 +16,28 @@ using veltrax::store_le;
 
 namespace {
 
+// The per-block summary is compiled a second time for x86 processors with
+// SSE4.1, whose packed 32-bit minimum and maximum do in one instruction what
+// the baseline instruction set needs four for; the loader picks the variant
+// once. (GCC only: clang cannot flatten a function it multiversions.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define VELTRAX_SSE41_VARIANT __attribute__((flatten, target_clones("sse4.1", "default")))
+#else
+#define VELTRAX_SSE41_VARIANT
+#endif
+
+VELTRAX_SSE41_VARIANT void summarize_block(std::size_t record_length, const unsigned char *records, std::size_t n,
+                                           veltrax::PointSummary &summary) {
+    veltrax::summarize_records(record_length, records, n, summary);
+}
+
 // One sequential pass over the whole records from the stream's position to
 // the end of the file; the count that the header declares plays no part.
 HeaderUpdate summarize_file(std::FILE *fp, std::size_t record_length, veltrax::PointSummary &summary) {
     veltrax::RecordBlocks blocks(fp, record_length);
     if (!blocks.allocated()) return HeaderUpdate::cannot_allocate;
     unsigned char *records = nullptr;
-    while (const std::size_t n = blocks.next(records)) veltrax::summarize_records(record_length, records, n, summary);
+    while (const std::size_t n = blocks.next(records)) summarize_block(record_length, records, n, summary);
     return blocks.failed() ? HeaderUpdate::cannot_read_records : HeaderUpdate::updated;
 }
 
