@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 namespace fuzzfiles {
@@ -35,6 +37,11 @@ void write_file(const std::string &path, const uint8_t *data, std::size_t size) 
         std::perror(path.c_str());
         std::abort();
     }
+}
+
+std::vector<uint8_t> read_file(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 void silence_stdout() {

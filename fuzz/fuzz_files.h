@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace fuzzfiles {
 
@@ -14,6 +15,9 @@ std::string scratch_path(const std::string &name);
 
 // Replaces the file at `path` with exactly `size` bytes from `data`.
 void write_file(const std::string &path, const uint8_t *data, std::size_t size);
+
+// The bytes of the file at `path` (none when it cannot be read).
+std::vector<uint8_t> read_file(const std::string &path);
 
 // The code under test reports on standard output; millions of runs of it
 // would only slow the fuzzer down.

@@ -4,8 +4,6 @@
 // the count of its whole records; a file it refuses is left as it was.
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "fuzz_files.h"
@@ -15,11 +13,6 @@
 using veltrax::HeaderUpdate;
 
 namespace {
-
-std::vector<uint8_t> read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool is_summary_byte(std::size_t at) { return (at >= 107 && at < 131) || (at >= 179 && at < 227); }
 
@@ -34,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     static const std::string path = fuzzfiles::scratch_path("tile.las");
     fuzzfiles::write_file(path, data, size);
     const HeaderUpdate status = veltrax::rewrite_header_summary(path.c_str());
-    const std::vector<uint8_t> after = read_file(path);
+    const std::vector<uint8_t> after = fuzzfiles::read_file(path);
     if (after.size() != size) std::abort();
     for (std::size_t at = 0; at < size; ++at)
         if (after[at] != data[at] && (status != HeaderUpdate::updated || !is_summary_byte(at))) std::abort();

@@ -11,8 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -23,11 +21,6 @@
 namespace {
 
 struct RunEnded {};
-
-std::vector<uint8_t> read_file(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 std::string bound_text(const uint8_t *bytes, bool exponent) {
     double value;
@@ -71,9 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     }
     std::fflush(stdout);
 
-    if (read_file(in) != std::vector<uint8_t>(file, file + file_size)) std::abort();
+    if (fuzzfiles::read_file(in) != std::vector<uint8_t>(file, file + file_size)) std::abort();
     const bool output_left = std::filesystem::exists(out);
-    const std::vector<uint8_t> output = read_file(out);
+    const std::vector<uint8_t> output = fuzzfiles::read_file(out);
     if (succeeded) {
         if (output.size() < veltrax::kPublicHeaderSize) std::abort();
         const uint64_t offset_to_data = VELTRAX_FIELD(LAS12Header, OffsetToData, output.data());
