@@ -2,17 +2,14 @@
 // inclusive range to a new LAS file, and rewrites that file's header.
 //
 // usage: Tamsift <Input LAS> <Output LAS> <Attribute> <Min> <Max>
-#include <csignal>
 #include <cstdlib>
 
 #include "Tamsift.h"
+#include "platform.h"
 
 [[noreturn]] void tamsift::end_run() { std::exit(-1); }
 
 int main(int argc, char **argv) {
-#ifdef SIGPIPE
-    // A closed pipe is a write failure to report, not a silent death.
-    std::signal(SIGPIPE, SIG_IGN);
-#endif
+    veltrax::platform::ignore_broken_pipe();
     return tamsift::run(argc, argv);
 }

@@ -1,0 +1,10 @@
+// The platform layer on Linux and the other POSIX systems.
+#include "platform.h"
+
+#include <csignal>
+
+namespace veltrax::platform {
+
+void ignore_broken_pipe() { std::signal(SIGPIPE, SIG_IGN); }
+
+} // namespace veltrax::platform

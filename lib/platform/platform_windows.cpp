@@ -1,0 +1,9 @@
+// The platform layer on Windows.
+#include "platform.h"
+
+namespace veltrax::platform {
+
+// Windows has no SIGPIPE: a write to a closed pipe already fails.
+void ignore_broken_pipe() {}
+
+} // namespace veltrax::platform
