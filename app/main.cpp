@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "Tamsift.h"
-#include "platform.h"
+#include "process.h"
 
 [[noreturn]] void tamsift::end_run() { std::exit(-1); }
 

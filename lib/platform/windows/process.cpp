@@ -1,5 +1,5 @@
-// The platform layer on Windows.
-#include "platform.h"
+// Process-wide settings on Windows.
+#include "process.h"
 
 namespace veltrax::platform {
 

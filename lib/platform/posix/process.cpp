@@ -1,5 +1,5 @@
-// The platform layer on Linux and the other POSIX systems.
-#include "platform.h"
+// Process-wide settings on Linux and the other POSIX systems.
+#include "process.h"
 
 #include <csignal>
 
