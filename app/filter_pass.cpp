@@ -10,6 +10,7 @@
 
 #include "Tamsift.h"
 #include "Veltrax_LiDAR.h"
+#include "file_io.h"
 #include "record_filter.h"
 
 using veltrax::FilePtr;
@@ -33,10 +34,15 @@ struct FilterCounts {
     uint64_t written = 0, read = 0;
 };
 
-// Streams the records from the input's position to its end in large blocks
-// of whole records and writes the retained ones, each block in one write.
-FilterCounts filter_records(std::FILE *fin, std::size_t record_length, KeepInRange keep, double min, double max,
-                            FilePtr &fout, const RunState &run) {
+[[noreturn]] void read_failed(FilePtr &fout, const RunState &run) {
+    fail_and_remove_output("\nCannot read input LAS file %s\n\n", run.filenamein, fout, run.filenameout);
+}
+
+// The portable path: streams the records from the input's position to its
+// end in large blocks of whole records, compacts the retained ones of each
+// block in place and writes them in one write.
+FilterCounts filter_streamed(std::FILE *fin, std::size_t record_length, RangeFilter filter, double min, double max,
+                             FilePtr &fout, const RunState &run) {
     veltrax::RecordBlocks blocks(fin, record_length);
     if (!blocks.allocated())
         fail_and_remove_output("\nCannot allocate memory for the point records of %s\n\n", run.filenamein, fout,
@@ -44,12 +50,142 @@ FilterCounts filter_records(std::FILE *fin, std::size_t record_length, KeepInRan
     FilterCounts counts;
     unsigned char *records = nullptr;
     while (const std::size_t n = blocks.next(records)) {
-        const std::size_t kept = keep(records, n, min, max);
+        const std::size_t kept = filter.keep(records, n, records, min, max);
         write_or_fail(records, kept * record_length, fout, run.filenameout);
         counts.written += kept;
         counts.read += n;
     }
+    if (blocks.failed()) read_failed(fout, run);
     return counts;
+}
+
+// The retained records of a mapped input on their way to the output, in
+// order: runs of whole blocks kept go from file to file inside the kernel,
+// the scattered records of other blocks are gathered in a buffer and
+// written from it.
+class MappedOutput {
+public:
+    MappedOutput(std::FILE *fin, FilePtr &fout, uint64_t offset, const RunState &run)
+        : fin_(fin), fout_(fout), offset_(offset), run_(run),
+          buffer_(new (std::nothrow) unsigned char[kBufferBytes]) {
+        if (!buffer_)
+            fail_and_remove_output("\nCannot allocate memory for the point records of %s\n\n", run.filenamein, fout,
+                                   run.filenameout);
+    }
+
+    // Room for `bytes` more at the end of the buffer, written out first when
+    // it is too full; `bytes` is at most one block.
+    unsigned char *gather(std::size_t bytes) {
+        write_run();
+        if (gathered_ + bytes > kBufferBytes) write_gathered();
+        return buffer_.get() + gathered_;
+    }
+    void gathered(std::size_t bytes) { gathered_ += bytes; }
+
+    // Input bytes [offset, offset + size), mapped at `bytes`, kept whole.
+    void keep_run(uint64_t offset, const unsigned char *bytes, std::size_t size) {
+        write_gathered();
+        if (run_size_ > 0 && run_offset_ + run_size_ != offset) write_run();
+        if (run_size_ == 0) {
+            run_offset_ = offset;
+            run_bytes_ = bytes;
+        }
+        run_size_ += size;
+    }
+
+    // Writes what it holds that is still mapped: before the window goes.
+    void write_run() {
+        if (run_size_ == 0) return;
+        uint64_t copied = 0;
+        veltrax::platform::KernelCopy result = veltrax::platform::KernelCopy::unsupported;
+        if (kernel_copy_)
+            result = veltrax::platform::copy_file_bytes(fin_, run_offset_, fout_.get(), offset_, run_size_, copied);
+        switch (result) {
+        case veltrax::platform::KernelCopy::done: break;
+        case veltrax::platform::KernelCopy::input_ended: read_failed(fout_, run_);
+        case veltrax::platform::KernelCopy::write_failed: write_failed(fout_, run_.filenameout);
+        case veltrax::platform::KernelCopy::unsupported:
+            kernel_copy_ = false;
+            write_at(offset_ + copied, run_bytes_ + copied, static_cast<std::size_t>(run_size_ - copied));
+        }
+        offset_ += run_size_;
+        run_size_ = 0;
+    }
+
+    // Writes everything out and leaves the output stream after the last
+    // record written.
+    void finish() {
+        write_run();
+        write_gathered();
+        if (!veltrax::seek_to(fout_.get(), offset_)) write_failed(fout_, run_.filenameout);
+    }
+
+private:
+    static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+
+    void write_gathered() {
+        if (gathered_ == 0) return;
+        write_at(offset_, buffer_.get(), gathered_);
+        offset_ += gathered_;
+        gathered_ = 0;
+    }
+
+    void write_at(uint64_t offset, const unsigned char *bytes, std::size_t size) {
+        if (!veltrax::platform::write_file_bytes(fout_.get(), offset, bytes, size)) write_failed(fout_, run_.filenameout);
+    }
+
+    std::FILE *fin_;
+    FilePtr &fout_;
+    uint64_t offset_; // where the next record goes in the output
+    const RunState &run_;
+    std::unique_ptr<unsigned char[]> buffer_;
+    std::size_t gathered_ = 0;
+    uint64_t run_offset_ = 0, run_size_ = 0;
+    const unsigned char *run_bytes_ = nullptr;
+    bool kernel_copy_ = true;
+};
+
+// The mapped path: the input is read through bounded windows of its mapping,
+// the range is tested block by block, and only the retained bytes are
+// copied. Returns false, having read and written nothing, when the input
+// cannot be mapped.
+bool filter_mapped(std::FILE *fin, uint64_t data_offset, std::size_t record_length, RangeFilter filter, double min,
+                   double max, FilePtr &fout, const RunState &run, FilterCounts &counts) {
+    // Windows of a few MiB keep the mapped pages that count as the process's
+    // own memory small; blocks of a few thousand records stay in the caches
+    // between the range test and the copy.
+    constexpr std::size_t kWindowBytes = std::size_t{4} << 20, kBlockRecords = 4096;
+    veltrax::platform::FileWindows input(fin);
+    if (!input.usable()) return false;
+    const uint64_t records = input.size() > data_offset ? (input.size() - data_offset) / record_length : 0;
+    if (records == 0) return true;
+    const uint64_t window_records = kWindowBytes / record_length;
+
+    std::fflush(fout.get()); // the header and the variable-length records go first
+    MappedOutput output(fin, fout, data_offset, run);
+    for (uint64_t first = 0; first < records; first += window_records) {
+        const std::size_t n = static_cast<std::size_t>(std::min(window_records, records - first));
+        const uint64_t window_offset = data_offset + first * record_length;
+        const unsigned char *window = input.map(window_offset, n * record_length);
+        if (!window) {
+            if (first == 0) return false; // refused from the start: the portable path takes over
+            read_failed(fout, run);
+        }
+        for (std::size_t at = 0; at < n; at += kBlockRecords) {
+            const std::size_t block = std::min(kBlockRecords, n - at);
+            const unsigned char *records_at = window + at * record_length;
+            const std::size_t kept = filter.count(records_at, block, min, max);
+            if (kept == block) output.keep_run(window_offset + at * record_length, records_at, block * record_length);
+            else if (kept > 0) output.gathered(filter.keep(records_at, block, output.gather(block * record_length),
+                                                            min, max) * record_length);
+            counts.written += kept;
+        }
+        output.write_run();
+        if (input.lost_bytes()) read_failed(fout, run);
+        counts.read += n;
+    }
+    output.finish();
+    return true;
 }
 
 // Whether two names reach the same file: through another path, a symbolic
@@ -160,8 +296,8 @@ PassResult run_filter_pass(const RunState &run) {
     write_or_fail(pass.ph12, sizeof pass.ph12, pass.fout, run.filenameout);
 
     if (record_length == 0) return pass; // rejected input, or no record layout: nothing to filter
-    const KeepInRange keep = select_keep_in_range(record_length, run.AttrID);
-    if (!keep) {
+    const RangeFilter filter = select_range_filter(record_length, run.AttrID);
+    if (!filter) {
         std::fflush(pass.fout.get());
         fail("\nInput file (%s) does not carry GPS Time Information (Attribute 13)\n\n", run.filenamein);
     }
@@ -177,10 +313,9 @@ PassResult run_filter_pass(const RunState &run) {
         max = raw.max;
     }
 
-    const FilterCounts counts =
-        filter_records(pass.fin.get(), record_length, keep, min, max, pass.fout, run);
-    if (std::ferror(pass.fin.get()))
-        fail_and_remove_output("\nCannot read input LAS file %s\n\n", run.filenamein, pass.fout, run.filenameout);
+    FilterCounts counts;
+    if (!filter_mapped(pass.fin.get(), offset_to_data, record_length, filter, min, max, pass.fout, run, counts))
+        counts = filter_streamed(pass.fin.get(), record_length, filter, min, max, pass.fout, run);
     if (std::fflush(pass.fout.get()) != 0) write_failed(pass.fout, run.filenameout);
     pass.rec_cnt = counts.written;
     pass.records_read = counts.read;

@@ -50,24 +50,41 @@ inline void move_record(unsigned char *to, const unsigned char *from) {
     for (std::size_t k = 0; k < kChunks; ++k) std::memcpy(to + std::min(16 * k, RecordLength - 16), &chunks[k], 16);
 }
 
-// Moves the records of a block whose attribute lies in [min, max] to the
-// front of the block, in order, and returns how many there are. Every record
-// is moved and the write position advances only for a retained one, which
-// keeps the loop free of unpredictable branches; a block kept whole moves
-// onto itself and is written out without any copy.
+// Copies the records of a block whose attribute lies in [min, max] to `to`,
+// in order, and returns how many there are; `to` may be the block itself,
+// which compacts it in place. Every record is moved and the write position
+// advances only for a retained one, which keeps the loop free of
+// unpredictable branches; `to` must have room for all `n` records.
 template <std::size_t RecordLength, int AttrID>
-std::size_t keep_in_range(unsigned char *records, std::size_t n, double min, double max) {
+std::size_t keep_in_range(const unsigned char *from, std::size_t n, unsigned char *to, double min, double max) {
     std::size_t kept = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        const unsigned char *record = records + k * RecordLength;
+        const unsigned char *record = from + k * RecordLength;
         const double value = attribute_value<AttrID>(record);
-        move_record<RecordLength>(records + kept * RecordLength, record);
+        move_record<RecordLength>(to + kept * RecordLength, record);
         kept += (min <= value) & (value <= max);
     }
     return kept;
 }
 
-using KeepInRange = std::size_t (*)(unsigned char *, std::size_t, double, double);
+// How many records of a block keep_in_range would retain, without moving any.
+template <std::size_t RecordLength, int AttrID>
+std::size_t count_in_range(const unsigned char *records, std::size_t n, double min, double max) {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const double value = attribute_value<AttrID>(records + k * RecordLength);
+        kept += (min <= value) & (value <= max);
+    }
+    return kept;
+}
+
+// The range test of one record length and attribute.
+struct RangeFilter {
+    std::size_t (*keep)(const unsigned char *from, std::size_t n, unsigned char *to, double min, double max);
+    std::size_t (*count)(const unsigned char *records, std::size_t n, double min, double max);
+
+    explicit operator bool() const { return keep != nullptr; }
+};
 
 constexpr bool carries_gps_time(std::size_t record_length) {
     return record_length == sizeof(LAS12fm1) || record_length == sizeof(LAS12fm3);
@@ -77,22 +94,22 @@ namespace detail {
 
 // GPS time exists only in records of formats 1 and 3: no loop for the others.
 template <std::size_t RecordLength, int AttrID>
-constexpr KeepInRange loop_for() {
-    if constexpr (AttrID == 13 && !carries_gps_time(RecordLength)) return nullptr;
-    else return &keep_in_range<RecordLength, AttrID>;
+constexpr RangeFilter loops_for() {
+    if constexpr (AttrID == 13 && !carries_gps_time(RecordLength)) return {nullptr, nullptr};
+    else return {&keep_in_range<RecordLength, AttrID>, &count_in_range<RecordLength, AttrID>};
 }
 
 template <std::size_t RecordLength, int... AttrIDs>
-KeepInRange select_attribute(int AttrID, std::integer_sequence<int, AttrIDs...>) {
-    constexpr KeepInRange table[] = {loop_for<RecordLength, AttrIDs + 1>()...};
+RangeFilter select_attribute(int AttrID, std::integer_sequence<int, AttrIDs...>) {
+    constexpr RangeFilter table[] = {loops_for<RecordLength, AttrIDs + 1>()...};
     return table[AttrID - 1];
 }
 
 } // namespace detail
 
-// The loop for a record length (20, 26, 28 or 34) and attribute, chosen once
-// before any record is read; null for GPS time on records without it.
-inline KeepInRange select_keep_in_range(std::size_t record_length, int AttrID) {
+// The loops for a record length (20, 26, 28 or 34) and attribute, chosen once
+// before any record is read; empty for GPS time on records without it.
+inline RangeFilter select_range_filter(std::size_t record_length, int AttrID) {
     const auto all = std::make_integer_sequence<int, 13>{};
     switch (record_length) {
     case sizeof(LAS12fm0): return detail::select_attribute<sizeof(LAS12fm0)>(AttrID, all);

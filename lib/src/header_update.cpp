@@ -1,10 +1,12 @@
 // Header update: the point count, the counts by return and the bounding box
 // of a LAS file, recomputed from its point records and rewritten in place.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "Veltrax_LiDAR.h"
+#include "file_io.h"
 #include "header_update.h"
 #include "las_bytes.h"
 #include "point_summary.h"
@@ -31,9 +33,30 @@ VELTRAX_SSE41_VARIANT void summarize_block(std::size_t record_length, const unsi
     veltrax::summarize_records(record_length, records, n, summary);
 }
 
-// One sequential pass over the whole records from the stream's position to
-// the end of the file; the count that the header declares plays no part.
-HeaderUpdate summarize_file(std::FILE *fp, std::size_t record_length, veltrax::PointSummary &summary) {
+// One sequential pass over the whole records from `data_offset` to the end
+// of the file; the count that the header declares plays no part. The file
+// is read through bounded windows of its mapping where it can be mapped,
+// through the stream otherwise.
+HeaderUpdate summarize_file(std::FILE *fp, uint64_t data_offset, std::size_t record_length,
+                            veltrax::PointSummary &summary) {
+    veltrax::platform::FileWindows file(fp);
+    if (file.usable()) {
+        constexpr std::size_t kWindowBytes = std::size_t{4} << 20;
+        const uint64_t records = file.size() > data_offset ? (file.size() - data_offset) / record_length : 0;
+        const uint64_t window_records = kWindowBytes / record_length;
+        uint64_t first = 0;
+        for (; first < records; first += window_records) {
+            const std::size_t n = static_cast<std::size_t>(std::min(window_records, records - first));
+            const unsigned char *window = file.map(data_offset + first * record_length, n * record_length);
+            if (!window) break;
+            summarize_block(record_length, window, n, summary);
+            if (file.lost_bytes()) return HeaderUpdate::cannot_read_records;
+        }
+        if (first >= records) return HeaderUpdate::updated;
+        if (first > 0) return HeaderUpdate::cannot_read_records;
+        // Refused from the start: the stream takes over.
+    }
+    if (!veltrax::seek_to(fp, data_offset)) return HeaderUpdate::cannot_read_records;
     veltrax::RecordBlocks blocks(fp, record_length);
     if (!blocks.allocated()) return HeaderUpdate::cannot_allocate;
     unsigned char *records = nullptr;
@@ -78,8 +101,8 @@ HeaderUpdate veltrax::rewrite_header_summary(const char *filename) {
 
     const uint32_t offset_to_data = VELTRAX_FIELD(LAS12Header, OffsetToData, header);
     veltrax::PointSummary summary;
-    if (!seek_to(fp.get(), offset_to_data)) return HeaderUpdate::cannot_read_records;
-    if (const HeaderUpdate scanned = summarize_file(fp.get(), record_length, summary); scanned != HeaderUpdate::updated)
+    if (const HeaderUpdate scanned = summarize_file(fp.get(), offset_to_data, record_length, summary);
+        scanned != HeaderUpdate::updated)
         return scanned;
 
     // Counts beyond 32 bits wrap as the header's own fields do.

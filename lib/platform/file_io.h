@@ -1,0 +1,87 @@
+// Fast file access where the system offers it: bounded read-only mappings of
+// a file, and copies of byte ranges from one file to another inside the
+// kernel. Callers always keep a portable path (standard streams) beside them
+// and take it whenever a call here reports that it cannot help, so that the
+// same bytes come out on every system, file and file system.
+#ifndef VELTRAX_PLATFORM_FILE_IO_H
+#define VELTRAX_PLATFORM_FILE_IO_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+namespace veltrax::platform {
+
+// Which fast paths this process may take. The environment variable
+// VELTRAX_IO set to "portable" turns off mappings and kernel copies (standard
+// streams only), "map" turns off kernel copies only; unset or anything else
+// allows both.
+struct FastIo {
+    bool map = false;
+    bool kernel_copy = false;
+};
+FastIo fast_io();
+
+// A read-only view of a regular file, mapped one bounded window at a time so
+// that the memory it occupies stays small whatever the size of the file.
+//
+// A file that another process truncates while it is mapped would kill the
+// process on the first touch of a page past its new end. Instead, such a page
+// reads as zeros and lost_bytes() turns true: a caller checks it after it has
+// used a window and treats the file as unreadable.
+class FileWindows {
+public:
+    // A view of the file open behind `file`; the stream itself is not moved.
+    explicit FileWindows(std::FILE *file);
+    ~FileWindows();
+    FileWindows(const FileWindows &) = delete;
+    FileWindows &operator=(const FileWindows &) = delete;
+
+    // Whether the file can be mapped: a regular file on a system and file
+    // system that allow it, and the fast path not turned off.
+    bool usable() const { return usable_; }
+    // The size of the file when the view was opened.
+    uint64_t size() const { return size_; }
+
+    // Maps bytes [offset, offset + length) of the file, which must lie within
+    // size(), in place of the previous window, and returns their address;
+    // null when the system refuses.
+    const unsigned char *map(uint64_t offset, std::size_t length);
+
+    // Whether the file has lost bytes since the view was opened: it is now
+    // shorter than it was, or a byte read through a window lay past its end.
+    bool lost_bytes() const;
+
+private:
+    void unmap();
+
+    int fd_ = -1;
+    void *slot_ = nullptr; // where the fault handler finds the window
+    bool usable_ = false;
+    uint64_t size_ = 0;
+    void *base_ = nullptr;
+    std::size_t mapped_ = 0;
+};
+
+enum class KernelCopy {
+    done,         // every byte was copied
+    unsupported,  // the system cannot copy between these files: write the rest instead
+    input_ended,  // the input ended early: it is shorter than it was
+    write_failed, // the output could not take the bytes
+};
+
+// Copies `length` bytes of the file behind `from`, starting at `from_offset`,
+// to the file behind `to` at `to_offset`, inside the kernel, and adds the
+// number of bytes copied to `copied` (all of them when the result is `done`).
+// Neither stream's position or buffer is used: flush `to` first.
+KernelCopy copy_file_bytes(std::FILE *from, uint64_t from_offset, std::FILE *to, uint64_t to_offset,
+                           uint64_t length, uint64_t &copied);
+
+// Writes `size` bytes at `offset` of the file behind `to`, bypassing the
+// stream's buffer and position (flush it first); false when the file did not
+// take them all.
+bool write_file_bytes(std::FILE *to, uint64_t offset, const void *bytes, std::size_t size);
+
+} // namespace veltrax::platform
+
+#endif

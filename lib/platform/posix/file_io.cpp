@@ -1,0 +1,169 @@
+// Mappings and kernel copies on Linux and the other POSIX systems.
+#include "file_io.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace veltrax::platform {
+
+namespace {
+
+// The windows currently mapped, for the bus-error handler: a page of a window
+// that lies past the end of its (truncated) file is replaced by a page of
+// zeros and the window's slot remembers it. A few slots, since a process may
+// read more than one file at a time.
+struct WindowSlot {
+    std::atomic<uintptr_t> begin{0}, end{0};
+    std::atomic<bool> in_use{false}, lost{false};
+};
+WindowSlot g_slots[4];
+struct sigaction g_previous_bus_handler;
+
+void on_bus_error(int signal_number, siginfo_t *info, void *context) {
+    const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
+    for (WindowSlot &slot : g_slots) {
+        if (at < slot.begin.load() || at >= slot.end.load()) continue;
+        const uintptr_t page_size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+        void *page = reinterpret_cast<void *>(at & ~(page_size - 1));
+        if (mmap(page, page_size, PROT_READ, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED) {
+            slot.lost = true;
+            return; // the load is retried and reads zeros
+        }
+    }
+    // Not a window of ours: whatever was in place before decides.
+    if ((g_previous_bus_handler.sa_flags & SA_SIGINFO) != 0 && g_previous_bus_handler.sa_sigaction != nullptr) {
+        g_previous_bus_handler.sa_sigaction(signal_number, info, context);
+        return;
+    }
+    if (g_previous_bus_handler.sa_handler != SIG_DFL && g_previous_bus_handler.sa_handler != SIG_IGN) {
+        g_previous_bus_handler.sa_handler(signal_number);
+        return;
+    }
+    // The default action: the faulting load runs again and ends the process.
+    signal(signal_number, SIG_DFL);
+}
+
+void install_bus_handler() {
+    static const bool installed = [] {
+        struct sigaction action {};
+        action.sa_sigaction = on_bus_error;
+        action.sa_flags = SA_SIGINFO | SA_NODEFER;
+        sigemptyset(&action.sa_mask);
+        return sigaction(SIGBUS, &action, &g_previous_bus_handler) == 0;
+    }();
+    (void)installed;
+}
+
+WindowSlot *claim_slot() {
+    for (WindowSlot &slot : g_slots) {
+        bool expected = false;
+        if (slot.in_use.compare_exchange_strong(expected, true)) {
+            slot.lost = false;
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+FastIo fast_io() {
+    const char *setting = std::getenv("VELTRAX_IO");
+    if (setting != nullptr && std::strcmp(setting, "portable") == 0) return {false, false};
+    if (setting != nullptr && std::strcmp(setting, "map") == 0) return {true, false};
+    return {true, true};
+}
+
+FileWindows::FileWindows(std::FILE *file) {
+    if (!fast_io().map) return;
+    fd_ = fileno(file);
+    struct stat status {};
+    if (fd_ < 0 || fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) return;
+    slot_ = claim_slot();
+    if (slot_ == nullptr) return;
+    install_bus_handler();
+    size_ = static_cast<uint64_t>(status.st_size);
+    usable_ = true;
+}
+
+FileWindows::~FileWindows() {
+    unmap();
+    if (slot_ != nullptr) static_cast<WindowSlot *>(slot_)->in_use = false;
+}
+
+void FileWindows::unmap() {
+    if (base_ == nullptr) return;
+    WindowSlot &slot = *static_cast<WindowSlot *>(slot_);
+    slot.begin = 0;
+    slot.end = 0;
+    munmap(base_, mapped_);
+    base_ = nullptr;
+    mapped_ = 0;
+}
+
+const unsigned char *FileWindows::map(uint64_t offset, std::size_t length) {
+    unmap();
+    if (!usable_ || length == 0 || offset > size_ || length > size_ - offset) return nullptr;
+    const uint64_t page_size = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+    const uint64_t start = offset / page_size * page_size;
+    const std::size_t span = static_cast<std::size_t>(offset - start) + length;
+    void *base = mmap(nullptr, span, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(start));
+    if (base == MAP_FAILED) return nullptr;
+    madvise(base, span, MADV_SEQUENTIAL);
+    base_ = base;
+    mapped_ = span;
+    WindowSlot &slot = *static_cast<WindowSlot *>(slot_);
+    slot.begin = reinterpret_cast<uintptr_t>(base);
+    slot.end = reinterpret_cast<uintptr_t>(base) + span;
+    return static_cast<const unsigned char *>(base) + (offset - start);
+}
+
+bool FileWindows::lost_bytes() const {
+    if (slot_ != nullptr && static_cast<WindowSlot *>(slot_)->lost) return true;
+    struct stat status {};
+    return usable_ && (fstat(fd_, &status) != 0 || static_cast<uint64_t>(status.st_size) < size_);
+}
+
+KernelCopy copy_file_bytes(std::FILE *from, uint64_t from_offset, std::FILE *to, uint64_t to_offset,
+                           uint64_t length, uint64_t &copied) {
+    if (!fast_io().kernel_copy) return KernelCopy::unsupported;
+    loff_t in = static_cast<loff_t>(from_offset), out = static_cast<loff_t>(to_offset);
+    while (length > 0) {
+        const ssize_t n = copy_file_range(fileno(from), &in, fileno(to), &out, length, 0);
+        if (n > 0) {
+            copied += static_cast<uint64_t>(n);
+            length -= static_cast<uint64_t>(n);
+            continue;
+        }
+        if (n == 0) return KernelCopy::input_ended;
+        switch (errno) {
+        case EINTR: continue;
+        case EXDEV: case EINVAL: case ENOSYS: case EOPNOTSUPP: case EBADF: case ETXTBSY:
+            return KernelCopy::unsupported;
+        default: return KernelCopy::write_failed;
+        }
+    }
+    return KernelCopy::done;
+}
+
+bool write_file_bytes(std::FILE *to, uint64_t offset, const void *bytes, std::size_t size) {
+    const char *next = static_cast<const char *>(bytes);
+    while (size > 0) {
+        const ssize_t n = pwrite(fileno(to), next, size, static_cast<off_t>(offset));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        next += n;
+        offset += static_cast<uint64_t>(n);
+        size -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+} // namespace veltrax::platform

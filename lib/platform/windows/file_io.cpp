@@ -1,0 +1,19 @@
+// Windows takes the portable path: standard streams for every file.
+#include "file_io.h"
+
+namespace veltrax::platform {
+
+FastIo fast_io() { return {}; }
+
+FileWindows::FileWindows(std::FILE *) {}
+FileWindows::~FileWindows() = default;
+void FileWindows::unmap() {}
+const unsigned char *FileWindows::map(uint64_t, std::size_t) { return nullptr; }
+bool FileWindows::lost_bytes() const { return false; }
+
+KernelCopy copy_file_bytes(std::FILE *, uint64_t, std::FILE *, uint64_t, uint64_t, uint64_t &) {
+    return KernelCopy::unsupported;
+}
+bool write_file_bytes(std::FILE *, uint64_t, const void *, std::size_t) { return false; }
+
+} // namespace veltrax::platform
