@@ -60,9 +60,10 @@ FilterCounts filter_streamed(std::FILE *fin, std::size_t record_length, RangeFil
 }
 
 // The retained records of a mapped input on their way to the output, in
-// order: runs of whole blocks kept go from file to file inside the kernel,
-// the scattered records of other blocks are gathered in a buffer and
-// written from it.
+// order: what has been gathered in the buffer, then a pending run of input
+// bytes kept whole. Runs go from file to file inside the kernel where the
+// system can do it; scattered records are gathered and written from the
+// buffer.
 class MappedOutput {
 public:
     MappedOutput(std::FILE *fin, FilePtr &fout, uint64_t offset, const RunState &run)
@@ -73,19 +74,26 @@ public:
                                    run.filenameout);
     }
 
-    // Room for `bytes` more at the end of the buffer, written out first when
-    // it is too full; `bytes` is at most one block.
-    unsigned char *gather(std::size_t bytes) {
-        write_run();
+    // Room for up to `bytes` (at most one block) after what is gathered.
+    unsigned char *room(std::size_t bytes) {
         if (gathered_ + bytes > kBufferBytes) write_gathered();
         return buffer_.get() + gathered_;
     }
-    void gathered(std::size_t bytes) { gathered_ += bytes; }
+
+    // The first `bytes` of the room are records to keep, after the run.
+    void keep_room(std::size_t bytes) {
+        if (run_size_ > 0) {
+            const std::size_t at = gathered_;
+            write_gathered();
+            write_run();
+            std::memmove(buffer_.get(), buffer_.get() + at, bytes);
+        }
+        gathered_ += bytes;
+    }
 
     // Input bytes [offset, offset + size), mapped at `bytes`, kept whole.
     void keep_run(uint64_t offset, const unsigned char *bytes, std::size_t size) {
-        write_gathered();
-        if (run_size_ > 0 && run_offset_ + run_size_ != offset) write_run();
+        if (run_size_ > 0 && run_offset_ + run_size_ != offset) write_all();
         if (run_size_ == 0) {
             run_offset_ = offset;
             run_bytes_ = bytes;
@@ -93,7 +101,29 @@ public:
         run_size_ += size;
     }
 
-    // Writes what it holds that is still mapped: before the window goes.
+    // Writes everything held, in order; needed before the mapping of a run
+    // goes away.
+    void write_all() {
+        write_gathered();
+        write_run();
+    }
+
+    // Writes everything out and leaves the output stream after the last
+    // record written.
+    void finish() {
+        write_all();
+        if (!veltrax::seek_to(fout_.get(), offset_)) write_failed(fout_, run_.filenameout);
+    }
+
+private:
+    static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
+
+    void write_gathered() {
+        write_at(offset_, buffer_.get(), gathered_);
+        offset_ += gathered_;
+        gathered_ = 0;
+    }
+
     void write_run() {
         if (run_size_ == 0) return;
         uint64_t copied = 0;
@@ -105,38 +135,21 @@ public:
         case veltrax::platform::KernelCopy::input_ended: read_failed(fout_, run_);
         case veltrax::platform::KernelCopy::write_failed: write_failed(fout_, run_.filenameout);
         case veltrax::platform::KernelCopy::unsupported:
-            kernel_copy_ = false;
+            kernel_copy_ = false; // and the rest of the run is written from the mapping
             write_at(offset_ + copied, run_bytes_ + copied, static_cast<std::size_t>(run_size_ - copied));
         }
         offset_ += run_size_;
         run_size_ = 0;
     }
 
-    // Writes everything out and leaves the output stream after the last
-    // record written.
-    void finish() {
-        write_run();
-        write_gathered();
-        if (!veltrax::seek_to(fout_.get(), offset_)) write_failed(fout_, run_.filenameout);
-    }
-
-private:
-    static constexpr std::size_t kBufferBytes = std::size_t{1} << 20;
-
-    void write_gathered() {
-        if (gathered_ == 0) return;
-        write_at(offset_, buffer_.get(), gathered_);
-        offset_ += gathered_;
-        gathered_ = 0;
-    }
-
     void write_at(uint64_t offset, const unsigned char *bytes, std::size_t size) {
-        if (!veltrax::platform::write_file_bytes(fout_.get(), offset, bytes, size)) write_failed(fout_, run_.filenameout);
+        if (size > 0 && !veltrax::platform::write_file_bytes(fout_.get(), offset, bytes, size))
+            write_failed(fout_, run_.filenameout);
     }
 
     std::FILE *fin_;
     FilePtr &fout_;
-    uint64_t offset_; // where the next record goes in the output
+    uint64_t offset_; // where the next byte written goes in the output
     const RunState &run_;
     std::unique_ptr<unsigned char[]> buffer_;
     std::size_t gathered_ = 0;
@@ -163,6 +176,7 @@ bool filter_mapped(std::FILE *fin, uint64_t data_offset, std::size_t record_leng
 
     std::fflush(fout.get()); // the header and the variable-length records go first
     MappedOutput output(fin, fout, data_offset, run);
+    bool whole_before = false;
     for (uint64_t first = 0; first < records; first += window_records) {
         const std::size_t n = static_cast<std::size_t>(std::min(window_records, records - first));
         const uint64_t window_offset = data_offset + first * record_length;
@@ -173,14 +187,25 @@ bool filter_mapped(std::FILE *fin, uint64_t data_offset, std::size_t record_leng
         }
         for (std::size_t at = 0; at < n; at += kBlockRecords) {
             const std::size_t block = std::min(kBlockRecords, n - at);
+            const std::size_t bytes = block * record_length;
             const unsigned char *records_at = window + at * record_length;
-            const std::size_t kept = filter.count(records_at, block, min, max);
-            if (kept == block) output.keep_run(window_offset + at * record_length, records_at, block * record_length);
-            else if (kept > 0) output.gathered(filter.keep(records_at, block, output.gather(block * record_length),
-                                                            min, max) * record_length);
+            // A block like the one before is the best guess: after a block
+            // kept whole, counting first spares the copy of another; after
+            // any other, the retained records are gathered in the same pass.
+            std::size_t kept;
+            if (whole_before) {
+                kept = filter.count(records_at, block, min, max);
+                if (kept != block && kept > 0)
+                    output.keep_room(filter.keep(records_at, block, output.room(bytes), min, max) * record_length);
+            } else {
+                kept = filter.keep(records_at, block, output.room(bytes), min, max);
+                if (kept != block && kept > 0) output.keep_room(kept * record_length);
+            }
+            if (kept == block) output.keep_run(window_offset + at * record_length, records_at, bytes);
+            whole_before = kept == block;
             counts.written += kept;
         }
-        output.write_run();
+        output.write_all();
         if (input.lost_bytes()) read_failed(fout, run);
         counts.read += n;
     }

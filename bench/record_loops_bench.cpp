@@ -46,22 +46,31 @@ BENCHMARK(summarize<26, 2>)->Name("summarize/format2");
 BENCHMARK(summarize<34, 3>)->Name("summarize/format3");
 
 // The filter's loop for one record length and attribute over a block of the
-// size the program reads, with a range that keeps about a third of it.
+// size the program maps, with a range that keeps about a third of it: the
+// retained records are gathered in a second buffer, as from a mapped input.
 template <std::size_t Length, uint8_t Format, int AttrID, int Min, int Max>
 void keep_in_range(benchmark::State &state) {
-    const std::size_t n = (1 << 20) / Length;
+    const std::size_t n = 4096;
     const auto source = records(Format, n);
-    auto block = source;
+    std::vector<unsigned char> gathered(source.size());
     // Bounds the compiler cannot see, as on the command line.
     double min = Min, max = Max;
     benchmark::DoNotOptimize(min);
     benchmark::DoNotOptimize(max);
-    for (auto _ : state) {
-        state.PauseTiming();
-        block = source;
-        state.ResumeTiming();
-        benchmark::DoNotOptimize(tamsift::keep_in_range<Length, AttrID>(block.data(), n, min, max));
-    }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(tamsift::keep_in_range<Length, AttrID>(source.data(), n, gathered.data(), min, max));
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
+}
+
+// The count that comes first after a block kept whole.
+template <std::size_t Length, uint8_t Format, int AttrID, int Min, int Max>
+void count_in_range(benchmark::State &state) {
+    const std::size_t n = 4096;
+    const auto source = records(Format, n);
+    double min = Min, max = Max;
+    benchmark::DoNotOptimize(min);
+    benchmark::DoNotOptimize(max);
+    for (auto _ : state) benchmark::DoNotOptimize(tamsift::count_in_range<Length, AttrID>(source.data(), n, min, max));
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * n));
 }
 
@@ -75,6 +84,8 @@ BENCHMARK(keep_in_range<28, 1, 9, 2, 3>)->Name("keep_in_range/format1/classifica
 BENCHMARK(keep_in_range<26, 2, 9, 2, 3>)->Name("keep_in_range/format2/classification");
 BENCHMARK(keep_in_range<34, 3, 9, 2, 3>)->Name("keep_in_range/format3/classification");
 BENCHMARK(keep_in_range<34, 3, 3, 0, 1700>)->Name("keep_in_range/format3/Z");
+BENCHMARK(count_in_range<20, 0, 9, 0, 255>)->Name("count_in_range/format0/classification_all");
+BENCHMARK(count_in_range<34, 3, 9, 0, 255>)->Name("count_in_range/format3/classification_all");
 
 } // namespace
 
