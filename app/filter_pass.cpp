@@ -176,7 +176,7 @@ bool filter_mapped(std::FILE *fin, uint64_t data_offset, std::size_t record_leng
 
     std::fflush(fout.get()); // the header and the variable-length records go first
     MappedOutput output(fin, fout, data_offset, run);
-    bool whole_before = false;
+    std::size_t kept_before = 0;
     for (uint64_t first = 0; first < records; first += window_records) {
         const std::size_t n = static_cast<std::size_t>(std::min(window_records, records - first));
         const uint64_t window_offset = data_offset + first * record_length;
@@ -191,18 +191,20 @@ bool filter_mapped(std::FILE *fin, uint64_t data_offset, std::size_t record_leng
             const unsigned char *records_at = window + at * record_length;
             // A block like the one before is the best guess: after a block
             // kept whole, counting first spares the copy of another; after
-            // any other, the retained records are gathered in the same pass.
+            // one that kept few records, only those are moved; after any
+            // other, every record is moved and the retained ones stay.
             std::size_t kept;
-            if (whole_before) {
+            if (kept_before == kBlockRecords) {
                 kept = filter.count(records_at, block, min, max);
                 if (kept != block && kept > 0)
                     output.keep_room(filter.keep(records_at, block, output.room(bytes), min, max) * record_length);
             } else {
-                kept = filter.keep(records_at, block, output.room(bytes), min, max);
+                const RangeFilter::Keep keep = kept_before < kBlockRecords / 32 ? filter.keep_few : filter.keep;
+                kept = keep(records_at, block, output.room(bytes), min, max);
                 if (kept != block && kept > 0) output.keep_room(kept * record_length);
             }
             if (kept == block) output.keep_run(window_offset + at * record_length, records_at, bytes);
-            whole_before = kept == block;
+            kept_before = kept == block ? kBlockRecords : kept;
             counts.written += kept;
         }
         output.write_all();

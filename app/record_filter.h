@@ -5,6 +5,7 @@
 #define TAMSIFT_RECORD_FILTER_H
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -67,6 +68,27 @@ std::size_t keep_in_range(const unsigned char *from, std::size_t n, unsigned cha
     return kept;
 }
 
+// The same for blocks that retain few records: the tests of 64 records at a
+// time set the bits of a mask without any branch, and only the records of
+// its set bits are moved.
+template <std::size_t RecordLength, int AttrID>
+std::size_t keep_few_in_range(const unsigned char *from, std::size_t n, unsigned char *to, double min, double max) {
+    std::size_t kept = 0;
+    for (std::size_t first = 0; first < n; first += 64) {
+        const unsigned char *records = from + first * RecordLength;
+        const std::size_t count = std::min<std::size_t>(64, n - first);
+        uint64_t in_range = 0;
+        for (std::size_t k = 0; k < count; ++k) {
+            const double value = attribute_value<AttrID>(records + k * RecordLength);
+            in_range |= static_cast<uint64_t>((min <= value) & (value <= max)) << k;
+        }
+        for (; in_range != 0; in_range &= in_range - 1)
+            move_record<RecordLength>(to + kept++ * RecordLength,
+                                      records + static_cast<std::size_t>(std::countr_zero(in_range)) * RecordLength);
+    }
+    return kept;
+}
+
 // How many records of a block keep_in_range would retain, without moving any.
 template <std::size_t RecordLength, int AttrID>
 std::size_t count_in_range(const unsigned char *records, std::size_t n, double min, double max) {
@@ -80,7 +102,8 @@ std::size_t count_in_range(const unsigned char *records, std::size_t n, double m
 
 // The range test of one record length and attribute.
 struct RangeFilter {
-    std::size_t (*keep)(const unsigned char *from, std::size_t n, unsigned char *to, double min, double max);
+    using Keep = std::size_t (*)(const unsigned char *from, std::size_t n, unsigned char *to, double min, double max);
+    Keep keep, keep_few;
     std::size_t (*count)(const unsigned char *records, std::size_t n, double min, double max);
 
     explicit operator bool() const { return keep != nullptr; }
@@ -95,8 +118,10 @@ namespace detail {
 // GPS time exists only in records of formats 1 and 3: no loop for the others.
 template <std::size_t RecordLength, int AttrID>
 constexpr RangeFilter loops_for() {
-    if constexpr (AttrID == 13 && !carries_gps_time(RecordLength)) return {nullptr, nullptr};
-    else return {&keep_in_range<RecordLength, AttrID>, &count_in_range<RecordLength, AttrID>};
+    if constexpr (AttrID == 13 && !carries_gps_time(RecordLength)) return {nullptr, nullptr, nullptr};
+    else
+        return {&keep_in_range<RecordLength, AttrID>, &keep_few_in_range<RecordLength, AttrID>,
+                &count_in_range<RecordLength, AttrID>};
 }
 
 template <std::size_t RecordLength, int... AttrIDs>
