@@ -161,7 +161,7 @@ private:
 // The mapped path: the input is read through bounded windows of its mapping,
 // the range is tested block by block, and only the retained bytes are
 // copied. Returns false, having read and written nothing, when the input
-// cannot be mapped.
+// cannot be mapped or the output is not a regular file.
 bool filter_mapped(std::FILE *fin, uint64_t data_offset, std::size_t record_length, RangeFilter filter, double min,
                    double max, FilePtr &fout, const RunState &run, FilterCounts &counts) {
     // Windows of a few MiB keep the mapped pages that count as the process's
@@ -169,7 +169,7 @@ bool filter_mapped(std::FILE *fin, uint64_t data_offset, std::size_t record_leng
     // between the range test and the copy.
     constexpr std::size_t kWindowBytes = std::size_t{4} << 20, kBlockRecords = 4096;
     veltrax::platform::FileWindows input(fin);
-    if (!input.usable()) return false;
+    if (!input.usable() || !veltrax::platform::writes_at_offsets(fout.get())) return false;
     const uint64_t records = input.size() > data_offset ? (input.size() - data_offset) / record_length : 0;
     if (records == 0) return true;
     const uint64_t window_records = kWindowBytes / record_length;

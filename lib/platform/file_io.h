@@ -77,6 +77,11 @@ enum class KernelCopy {
 KernelCopy copy_file_bytes(std::FILE *from, uint64_t from_offset, std::FILE *to, uint64_t to_offset,
                            uint64_t length, uint64_t &copied);
 
+// Whether bytes can be written to the file behind `to` at chosen offsets,
+// by write_file_bytes and copy_file_bytes: a regular file, and the fast path
+// not turned off.
+bool writes_at_offsets(std::FILE *to);
+
 // Writes `size` bytes at `offset` of the file behind `to`, bypassing the
 // stream's buffer and position (flush it first); false when the file did not
 // take them all.

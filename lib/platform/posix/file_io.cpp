@@ -153,6 +153,11 @@ KernelCopy copy_file_bytes(std::FILE *from, uint64_t from_offset, std::FILE *to,
     return KernelCopy::done;
 }
 
+bool writes_at_offsets(std::FILE *to) {
+    struct stat status {};
+    return fast_io().map && fstat(fileno(to), &status) == 0 && S_ISREG(status.st_mode);
+}
+
 bool write_file_bytes(std::FILE *to, uint64_t offset, const void *bytes, std::size_t size) {
     const char *next = static_cast<const char *>(bytes);
     while (size > 0) {

@@ -14,6 +14,7 @@ bool FileWindows::lost_bytes() const { return false; }
 KernelCopy copy_file_bytes(std::FILE *, uint64_t, std::FILE *, uint64_t, uint64_t, uint64_t &) {
     return KernelCopy::unsupported;
 }
+bool writes_at_offsets(std::FILE *) { return false; }
 bool write_file_bytes(std::FILE *, uint64_t, const void *, std::size_t) { return false; }
 
 } // namespace veltrax::platform
