@@ -140,7 +140,10 @@ TEST(Interruption, removes_the_output_being_written_and_ends_the_run_by_the_sign
             EXPECT_FALSE(testsupport::file_exists(target));
             break;
         case Left::device: EXPECT_TRUE(std::filesystem::is_character_file(out)); break;
-        case Left::result: outputcheck::expect_filtered_copy(input, lasfix::read_bytes(out), keep_class_2); break;
+        case Left::result:
+            ASSERT_TRUE(testsupport::file_exists(out)) << "the complete output was removed";
+            outputcheck::expect_filtered_copy(input, lasfix::read_bytes(out), keep_class_2);
+            break;
         }
         std::filesystem::remove(dir.file("out.las"));
         std::filesystem::remove(link);

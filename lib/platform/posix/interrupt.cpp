@@ -24,7 +24,9 @@ struct ArmedOutput {
     ino_t inode = 0;
 };
 
-ArmedOutput armed_storage;
+// Never destroyed: a signal can arrive while exit() runs the destructors of
+// static objects, with the output still armed after a failure.
+ArmedOutput &armed_storage = *new ArmedOutput;
 
 // Points at armed_storage while armed. Whoever takes it with exchange(), the
 // handler or a failed run's cleanup, is the one that removes the file.

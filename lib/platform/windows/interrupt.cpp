@@ -22,7 +22,9 @@ struct ArmedOutput {
 // Guards `armed`. Held by the main thread while the output is opened and
 // armed; the control handler waits for it.
 SRWLOCK lock = SRWLOCK_INIT;
-ArmedOutput armed;
+// Never destroyed: an event can arrive while exit() runs the destructors of
+// static objects, with the output still armed after a failure.
+ArmedOutput &armed = *new ArmedOutput;
 
 bool identity_of(HANDLE file, BY_HANDLE_FILE_INFORMATION &info) {
     return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info);
