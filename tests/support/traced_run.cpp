@@ -106,6 +106,15 @@ TracedRun run_traced(const std::string &program, const std::vector<std::string> 
     argv.push_back(const_cast<char *>(program.c_str()));
     for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
+    // LeakSanitizer's check at exit cannot work in a traced process, and
+    // fails it; a sanitized program runs with the check off.
+    const char *const asan = std::getenv("ASAN_OPTIONS");
+    std::string asan_options = "ASAN_OPTIONS=" + std::string(asan ? asan : "") + ":detect_leaks=0";
+    std::vector<char *> envp;
+    for (char **variable = environ; *variable; ++variable)
+        if (std::strncmp(*variable, "ASAN_OPTIONS=", 13) != 0) envp.push_back(*variable);
+    envp.push_back(asan_options.data());
+    envp.push_back(nullptr);
 
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
@@ -122,7 +131,7 @@ TracedRun run_traced(const std::string &program, const std::vector<std::string> 
         sigprocmask(SIG_SETMASK, &none, nullptr);
         for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal_number, SIG_DFL);
         if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
-        execv(program.c_str(), argv.data()); // stops with SIGTRAP once the program is loaded
+        execve(program.c_str(), argv.data(), envp.data()); // stops with SIGTRAP once the program is loaded
         _exit(127);
     }
     close(fds[1]);
