@@ -1,11 +1,12 @@
 #include "traced_run.h"
 
+#include "test_support.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <stdexcept>
 #include <sys/ptrace.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -102,10 +103,7 @@ int PathWatch::writing(const SyscallStop &stop) const {
 TracedRun run_traced(const std::string &program, const std::vector<std::string> &args,
                      const std::function<bool(const SyscallStop &)> &stop_here,
                      const std::function<void(const SyscallStop &)> &action) {
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(program.c_str()));
-    for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
+    const std::vector<char *> argv = exec_arguments(program, args);
     // LeakSanitizer's check at exit cannot work in a traced process, and
     // fails it; a sanitized program runs with the check off.
     const char *const asan = std::getenv("ASAN_OPTIONS");
@@ -116,14 +114,7 @@ TracedRun run_traced(const std::string &program, const std::vector<std::string> 
     envp.push_back(asan_options.data());
     envp.push_back(nullptr);
 
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[1]);
+    const ForkedChild child = fork_with_output([&] {
         close(STDIN_FILENO);
         // A test runner started in the background inherits SIGINT ignored.
         sigset_t none;
@@ -132,13 +123,12 @@ TracedRun run_traced(const std::string &program, const std::vector<std::string> 
         for (const int signal_number : {SIGINT, SIGTERM, SIGHUP}) std::signal(signal_number, SIG_DFL);
         if (ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) _exit(126);
         execve(program.c_str(), argv.data(), envp.data()); // stops with SIGTRAP once the program is loaded
-        _exit(127);
-    }
-    close(fds[1]);
+    });
+    const pid_t pid = child.pid;
     TracedRun run;
     // The pipe is drained while the child runs, so that it never waits on a
     // full pipe while held at a stop.
-    std::thread reader([&run, read_end = fds[0]] {
+    std::thread reader([&run, read_end = child.out] {
         char chunk[65536];
         ssize_t got;
         while ((got = read(read_end, chunk, sizeof chunk)) > 0) run.out.append(chunk, static_cast<std::size_t>(got));
