@@ -10,6 +10,7 @@
 #include "Veltrax_LiDAR.h"
 #include "Tamsift.h"
 #include "filter_pass.h"
+#include "interrupt.h"
 
 namespace {
 
@@ -152,7 +153,7 @@ int tamsift::run(int argc, char **argv) {
     if (pass.rec_cnt == 0) {
         std::puts("\nNo points retained\n");
         pass.fout.reset();
-        tamsift::remove_output(run.filenameout);
+        veltrax::platform::remove_armed_output();
         tamsift::end_run();
     }
 
@@ -160,12 +161,15 @@ int tamsift::run(int argc, char **argv) {
     std::rewind(pass.fout.get());
     if (std::fwrite(pass.ph12, 1, sizeof pass.ph12, pass.fout.get()) != sizeof pass.ph12 ||
         !veltrax::close_file(pass.fout))
-        tamsift::fail_and_remove_output("\nCannot write output LAS file %s\n\n", run.filenameout, pass.fout,
-                                        run.filenameout);
+        tamsift::fail_and_remove_output("\nCannot write output LAS file %s\n\n", run.filenameout, pass.fout);
     pass.fin.reset();
 
     std::printf("... Updating Header ...%55s\r", "");
     update_header(run.filenameout);
+    // Only now is the output a result. An interruption that arrives between
+    // the header update's last write and this line still removes it: the run
+    // is reported as interrupted, and nothing is left that looks complete.
+    veltrax::platform::disarm_output_removal();
 
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - cstart;
     std::printf("\nCompleted in %.3f seconds\n", elapsed.count());

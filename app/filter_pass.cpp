@@ -11,6 +11,7 @@
 #include "Tamsift.h"
 #include "Veltrax_LiDAR.h"
 #include "file_io.h"
+#include "interrupt.h"
 #include "record_filter.h"
 
 using veltrax::FilePtr;
@@ -23,7 +24,7 @@ namespace {
 constexpr std::size_t kCopyBlockBytes = std::size_t{1} << 20;
 
 [[noreturn]] void write_failed(FilePtr &fout, const char *filenameout) {
-    fail_and_remove_output("\nCannot write output LAS file %s\n\n", filenameout, fout, filenameout);
+    fail_and_remove_output("\nCannot write output LAS file %s\n\n", filenameout, fout);
 }
 
 void write_or_fail(const unsigned char *bytes, std::size_t size, FilePtr &fout, const char *filenameout) {
@@ -35,7 +36,7 @@ struct FilterCounts {
 };
 
 [[noreturn]] void read_failed(FilePtr &fout, const RunState &run) {
-    fail_and_remove_output("\nCannot read input LAS file %s\n\n", run.filenamein, fout, run.filenameout);
+    fail_and_remove_output("\nCannot read input LAS file %s\n\n", run.filenamein, fout);
 }
 
 // The portable path: streams the records from the input's position to its
@@ -45,8 +46,7 @@ FilterCounts filter_streamed(std::FILE *fin, std::size_t record_length, RangeFil
                              FilePtr &fout, const RunState &run) {
     veltrax::RecordBlocks blocks(fin, record_length);
     if (!blocks.allocated())
-        fail_and_remove_output("\nCannot allocate memory for the point records of %s\n\n", run.filenamein, fout,
-                               run.filenameout);
+        fail_and_remove_output("\nCannot allocate memory for the point records of %s\n\n", run.filenamein, fout);
     FilterCounts counts;
     unsigned char *records = nullptr;
     while (const std::size_t n = blocks.next(records)) {
@@ -70,8 +70,7 @@ public:
         : fin_(fin), fout_(fout), offset_(offset), run_(run),
           buffer_(new (std::nothrow) unsigned char[kBufferBytes]) {
         if (!buffer_)
-            fail_and_remove_output("\nCannot allocate memory for the point records of %s\n\n", run.filenamein, fout,
-                                   run.filenameout);
+            fail_and_remove_output("\nCannot allocate memory for the point records of %s\n\n", run.filenamein, fout);
     }
 
     // Room for up to `bytes` (at most one block) after what is gathered.
@@ -236,7 +235,7 @@ void copy_variable_length_records(std::FILE *fin, uint64_t bytes, FilePtr &fout,
     const std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kCopyBlockBytes]);
     if (!block)
         fail_and_remove_output("\nCannot allocate memory for the variable-length records of %s\n\n", run.filenamein,
-                               fout, run.filenameout);
+                               fout);
     while (bytes > 0) {
         const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(bytes, kCopyBlockBytes));
         const std::size_t got = std::fread(block.get(), 1, want, fin);
@@ -248,25 +247,36 @@ void copy_variable_length_records(std::FILE *fin, uint64_t bytes, FilePtr &fout,
         if (got < want) break; // the input ends before its first record
         bytes -= got;
     }
-    if (std::ferror(fin))
-        fail_and_remove_output("\nCannot read input LAS file %s\n\n", run.filenamein, fout, run.filenameout);
+    if (std::ferror(fin)) read_failed(fout, run);
+}
+
+// Opens the output, creating or emptying it, and arms its removal for a
+// failed or an interrupted run. What is removed is the file written: through
+// a symbolic link, the link's target. An interruption during the open waits
+// until the file is armed, so that it cannot leave the file created or
+// emptied behind; except when the name reaches an existing file that is not
+// a regular one (a device, a pipe): nothing is armed for that, and the open
+// of a pipe waits for a reader, which must stay interruptible.
+FilePtr open_output(const char *filenameout) {
+    std::error_code error;
+    const std::filesystem::file_status existing = std::filesystem::status(filenameout, error);
+    if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing))
+        return veltrax::open_file(filenameout, "w+b");
+    const veltrax::platform::HeldInterruptions held;
+    FilePtr fout = veltrax::open_file(filenameout, "w+b");
+    if (fout) {
+        const std::filesystem::path written = std::filesystem::canonical(filenameout, error);
+        if (!error) veltrax::platform::arm_output_removal(written, fout.get());
+    }
+    return fout;
 }
 
 } // namespace
 
-void remove_output(const char *filenameout) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::status(filenameout, error))) return;
-    // Through a symbolic link the file written is the link's target: removing
-    // the link would leave that partial file behind.
-    const std::filesystem::path written = std::filesystem::canonical(filenameout, error);
-    if (!error) std::remove(written.c_str());
-}
-
-void fail_and_remove_output(const char *format, const char *filename, FilePtr &fout, const char *filenameout) {
+void fail_and_remove_output(const char *format, const char *filename, FilePtr &fout) {
     std::printf(format, filename);
     fout.reset();
-    remove_output(filenameout);
+    veltrax::platform::remove_armed_output();
     end_run();
 }
 
@@ -314,7 +324,7 @@ PassResult run_filter_pass(const RunState &run) {
     if (record_length != 0 && offset_to_data < veltrax::kPublicHeaderSize)
         fail("\nOffsetToData of input LAS file %s lies inside its 227-byte header\n\n", run.filenamein);
 
-    pass.fout = veltrax::open_file(run.filenameout, "w+b");
+    pass.fout = open_output(run.filenameout);
     if (!pass.fout) {
         std::printf("\nCannot open output LAS file %s for writing\n\n", run.filenameout);
         usage();

@@ -41,13 +41,7 @@ RawBounds raw_bounds(double min, double max, double offset, double scale);
 
 // Prints a failure message about `filename`, removes the partial output and
 // ends the run.
-[[noreturn]] void fail_and_remove_output(const char *format, const char *filename, veltrax::FilePtr &fout,
-                                         const char *filenameout);
-
-// Deletes the output file, also when it was reached through a symbolic link;
-// only a regular file is ever removed, so that an output named /dev/null or
-// another device survives a failed run.
-void remove_output(const char *filenameout);
+[[noreturn]] void fail_and_remove_output(const char *format, const char *filename, veltrax::FilePtr &fout);
 
 } // namespace tamsift
 

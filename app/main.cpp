@@ -5,11 +5,13 @@
 #include <cstdlib>
 
 #include "Tamsift.h"
+#include "interrupt.h"
 #include "process.h"
 
 [[noreturn]] void tamsift::end_run() { std::exit(-1); }
 
 int main(int argc, char **argv) {
     veltrax::platform::ignore_broken_pipe();
+    veltrax::platform::handle_interruptions();
     return tamsift::run(argc, argv);
 }

@@ -49,7 +49,7 @@ static ChildResult wait_for(pid_t pid, int read_end) {
     return result;
 }
 
-ChildResult run_in_child(const std::function<int()> &body) {
+ForkedChild fork_with_output(const std::function<void()> &in_child) {
     int fds[2];
     if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
     std::fflush(nullptr);
@@ -58,34 +58,37 @@ ChildResult run_in_child(const std::function<int()> &body) {
         close(fds[0]);
         dup2(fds[1], STDOUT_FILENO);
         close(fds[1]);
-        const int status = body();
-        std::fflush(stdout);
-        _exit(status & 0xFF);
+        in_child();
+        _exit(127);
     }
     close(fds[1]);
-    return wait_for(pid, fds[0]);
+    return {pid, fds[0]};
 }
 
-ChildResult run_program(const std::string &program, const std::vector<std::string> &args) {
+std::vector<char *> exec_arguments(const std::string &program, const std::vector<std::string> &args) {
     std::vector<char *> argv;
     argv.push_back(const_cast<char *>(program.c_str()));
     for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
     argv.push_back(nullptr);
+    return argv;
+}
 
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[1]);
+ChildResult run_in_child(const std::function<int()> &body) {
+    const ForkedChild child = fork_with_output([&] {
+        const int status = body();
+        std::fflush(stdout);
+        _exit(status & 0xFF);
+    });
+    return wait_for(child.pid, child.out);
+}
+
+ChildResult run_program(const std::string &program, const std::vector<std::string> &args) {
+    const std::vector<char *> argv = exec_arguments(program, args);
+    const ForkedChild child = fork_with_output([&] {
         close(STDIN_FILENO);
         execv(program.c_str(), argv.data());
-        _exit(127);
-    }
-    close(fds[1]);
-    return wait_for(pid, fds[0]);
+    });
+    return wait_for(child.pid, child.out);
 }
 
 bool file_exists(const std::string &path) {

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 #include "las_builder.h"
@@ -34,6 +35,18 @@ struct ChildResult {
     std::string out; // everything written to standard output
     int status = -1; // exit status, or -1 when the child did not exit normally
 };
+
+struct ForkedChild {
+    pid_t pid;
+    int out; // the read end of the pipe that is the child's standard output
+};
+
+// Forks a child whose standard output goes into a pipe; the child runs
+// `in_child`, which ends it by exec or _exit (status 127 when it returns).
+ForkedChild fork_with_output(const std::function<void()> &in_child);
+
+// The argument vector that execs `program` with `args`; it points into them.
+std::vector<char *> exec_arguments(const std::string &program, const std::vector<std::string> &args);
 
 // Runs `body` in a forked child with standard output captured; the child's
 // exit status is what `body` returns (as a byte), or what it passes to exit().

@@ -1,0 +1,78 @@
+// Runs a program under ptrace (Linux) and acts at a chosen system call: the
+// way to deliver a signal, or change a file, at an exact point of a run
+// without a hook in the program and without guessing a delay.
+#ifndef TESTS_TRACED_RUN_H
+#define TESTS_TRACED_RUN_H
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace testsupport {
+
+// The traced child stopped at the entry or at the exit of a system call.
+struct SyscallStop {
+    pid_t pid = 0;
+    bool entry = true;     // before the kernel runs the call; false: after it returned
+    long number = -1;      // SYS_openat, SYS_write, ...
+    uint64_t args[6] = {}; // the call's arguments, also at the exit
+    int64_t result = 0;    // at the exit: what the call returned (-errno on failure)
+
+    // The NUL-terminated string at `address` in the child's memory.
+    std::string string_at(uint64_t address) const;
+};
+
+struct TracedRun {
+    bool traced = false;   // false: tracing is not permitted here, nothing ran
+    bool acted = false;    // whether some stop was chosen and the action ran
+    std::string out;       // everything written to standard output
+    int wait_status = 0;   // as waitpid() reports the child's end
+};
+
+// Runs `program` with `args` as run_program does (standard output captured,
+// standard input closed), with SIGINT, SIGTERM and SIGHUP at their default
+// action whatever the test runner inherited. `stop_here` is shown every
+// system call entry and exit in turn; at the first for which it returns
+// true, `action` runs while the child is held there (sends a signal,
+// truncates a file...), and then the child runs on untraced to its end.
+TracedRun run_traced(const std::string &program, const std::vector<std::string> &args,
+                     const std::function<bool(const SyscallStop &)> &stop_here,
+                     const std::function<void(const SyscallStop &)> &action);
+
+// Follows, from the stops shown to it, the descriptors that the child opens
+// on one path (named exactly as given) and the bytes it writes through them,
+// whatever calls it writes with (write, pwrite64, writev, copy_file_range,
+// sendfile, splice...). Descriptors made with dup() are not followed.
+class PathWatch {
+public:
+    explicit PathWatch(std::string path) : path_(std::move(path)) {}
+
+    // Takes the stop into account; call it for every stop, first thing.
+    void follow(const SyscallStop &stop);
+
+    // At the entry of an open of the path: the open's flags; otherwise -1.
+    int opening(const SyscallStop &stop) const;
+    // At the entry of a call that writes through a descriptor open on the
+    // path: the flags that descriptor was opened with; otherwise -1.
+    int writing(const SyscallStop &stop) const;
+
+    // Bytes written so far through descriptors opened with O_TRUNC.
+    uint64_t written_truncating() const { return written_truncating_; }
+
+private:
+    int opened_flags(const SyscallStop &stop) const; // flags of an open of the path at any stop, or -1
+    std::string path_;
+    std::map<int, int> open_; // descriptor -> flags
+    uint64_t written_truncating_ = 0;
+};
+
+// The descriptor that a call writes to, at any of its stops; -1 for a call
+// that writes to none.
+int written_descriptor(const SyscallStop &stop);
+
+} // namespace testsupport
+
+#endif
