@@ -10,6 +10,7 @@
 
 #include "Tamsift.h"
 #include "Veltrax_LiDAR.h"
+#include "paths.h"
 #include "record_filter.h"
 
 using veltrax::FilePtr;
@@ -56,7 +57,7 @@ FilterCounts filter_records(std::FILE *fin, std::size_t record_length, KeepInRan
 // link or a hard link.
 bool same_file(const char *a, const char *b) {
     std::error_code ignored;
-    return std::filesystem::equivalent(a, b, ignored);
+    return std::filesystem::equivalent(veltrax::platform::path_of(a), veltrax::platform::path_of(b), ignored);
 }
 
 [[noreturn]] void fail(const char *format, const char *filename) {
@@ -93,11 +94,12 @@ void copy_variable_length_records(std::FILE *fin, uint64_t bytes, FilePtr &fout,
 
 void remove_output(const char *filenameout) {
     std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::status(filenameout, error))) return;
+    const std::filesystem::path path = veltrax::platform::path_of(filenameout);
+    if (!std::filesystem::is_regular_file(std::filesystem::status(path, error))) return;
     // Through a symbolic link the file written is the link's target: removing
     // the link would leave that partial file behind.
-    const std::filesystem::path written = std::filesystem::canonical(filenameout, error);
-    if (!error) std::remove(written.c_str());
+    const std::filesystem::path written = std::filesystem::canonical(path, error);
+    if (!error) std::filesystem::remove(written, error);
 }
 
 void fail_and_remove_output(const char *format, const char *filename, FilePtr &fout, const char *filenameout) {

@@ -3,13 +3,21 @@
 //
 // usage: Tamsift <Input LAS> <Output LAS> <Attribute> <Min> <Max>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "Tamsift.h"
+#include "console.h"
 #include "process.h"
 
 [[noreturn]] void tamsift::end_run() { std::exit(-1); }
 
 int main(int argc, char **argv) {
     veltrax::platform::ignore_broken_pipe();
-    return tamsift::run(argc, argv);
+    veltrax::platform::use_utf8_console();
+    std::vector<std::string> arguments = veltrax::platform::utf8_arguments(argc, argv);
+    std::vector<char *> utf8_argv;
+    for (std::string &argument : arguments) utf8_argv.push_back(argument.data());
+    utf8_argv.push_back(nullptr);
+    return tamsift::run(static_cast<int>(arguments.size()), utf8_argv.data());
 }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <new>
 
+#include "paths.h"
+
 namespace veltrax {
 
 struct FileCloser {
@@ -21,8 +23,9 @@ struct FileCloser {
 // explicitly where the result of the close matters.
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// Opens a file by its name, in UTF-8 on every system.
 inline FilePtr open_file(const char *filename, const char *mode) {
-    return FilePtr(std::fopen(filename, mode));
+    return FilePtr(platform::open_file(filename, mode));
 }
 
 // Closes the stream and reports whether every byte reached the file.
