@@ -35,8 +35,10 @@ TEST(Faults, the_same_file_as_input_and_output_is_refused_untouched) {
     const std::string in = dir.write("in.las", bytes);
     std::filesystem::create_hard_link(in, dir.file("hard.las"));
     std::filesystem::create_directory(dir.file("sub"));
-    const std::string relative = std::filesystem::relative(in).string();
-    std::vector<std::string> outs = {in, relative, dir.path() + "/sub/../in.las", dir.file("hard.las")};
+    std::vector<std::string> outs = {in, dir.path() + "/sub/../in.las", dir.file("hard.las")};
+    // On Windows the temporary directory may lie on another drive than the
+    // current one, and no relative path leads there.
+    if (const std::string relative = std::filesystem::relative(in).string(); !relative.empty()) outs.push_back(relative);
     // Windows has symbolic links only for those allowed to make them.
     if (!testsupport::kWindows) {
         std::filesystem::create_symlink(in, dir.file("link.las"));
@@ -125,8 +127,12 @@ TEST(Faults, an_unusable_input_or_output_path_fails_and_leaves_both_as_they_were
         {"output path is a directory", in, out_dir, "\nCannot open output LAS file %o for writing\n\n" + kUsage,
          Left::empty_directory},
         {"output on a full disk", in, "/dev/full", "\nCannot write output LAS file %o\n\n", Left::device},
+        // Windows opens no directory as a file: the first check refuses it.
         {"input is a directory", in_dir, dir.file("out.las"),
-         "\n%i is not a valid .las file\n\n\nCannot read input LAS file %i\n\n", Left::nothing},
+         testsupport::kWindows ? "Unable to open file %i in file_access()\n\nFile %i does NOT exist\n"
+                                 "\nCannot open input LAS file %i for reading\n\n" + kUsage
+                               : "\n%i is not a valid .las file\n\n\nCannot read input LAS file %i\n\n",
+         Left::nothing},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 namespace veltrax::platform {
 
@@ -15,6 +16,14 @@ std::filesystem::path path_of(const char *filename);
 
 // std::fopen of `filename`, with fopen's modes.
 std::FILE *open_file(const char *filename, const char *mode);
+
+// Creates a new directory of this process's own under the system's
+// temporary directory, its name starting with `prefix`, and returns its path
+// (UTF-8); empty when none could be created. For tests and fuzz targets.
+std::string create_temporary_directory(const char *prefix);
+
+// The name of the device that discards what is written to it.
+const char *null_device();
 
 } // namespace veltrax::platform
 

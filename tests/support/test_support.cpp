@@ -3,31 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <random>
 #include <stdexcept>
 
 #include "paths.h"
 
 namespace testsupport {
 
-namespace {
-
-std::string utf8(const std::filesystem::path &path) {
-    const std::u8string text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-} // namespace
-
-ScratchDir::ScratchDir() {
-    const std::filesystem::path temp = std::filesystem::temp_directory_path();
-    std::random_device seed;
-    std::mt19937_64 random(seed());
-    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
-        char name[32];
-        std::snprintf(name, sizeof name, "tamsift-test-%08llx", static_cast<unsigned long long>(random() >> 32));
-        if (std::filesystem::create_directory(temp / name)) path_ = utf8(temp / name);
-    }
+ScratchDir::ScratchDir() : path_(veltrax::platform::create_temporary_directory("tamsift-test-")) {
     if (path_.empty()) throw std::runtime_error("cannot create a scratch directory");
 }
 

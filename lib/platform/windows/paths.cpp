@@ -27,4 +27,22 @@ std::FILE *open_file(const char *filename, const char *mode) {
     return _wfopen(widen(filename).c_str(), widen(mode).c_str());
 }
 
+// Windows has no mkdtemp: a name from the process id and a counter, taken
+// when no other process has it.
+std::string create_temporary_directory(const char *prefix) {
+    static unsigned counter = 0;
+    const std::filesystem::path temp = std::filesystem::temp_directory_path();
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const std::filesystem::path candidate =
+            temp / (prefix + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter++));
+        if (CreateDirectoryW(candidate.c_str(), nullptr)) {
+            const std::u8string name = candidate.u8string();
+            return std::string(name.begin(), name.end());
+        }
+    }
+    return {};
+}
+
+const char *null_device() { return "NUL"; }
+
 } // namespace veltrax::platform

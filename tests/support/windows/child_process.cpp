@@ -3,7 +3,10 @@
 // Windows has no fork. run_in_child therefore runs the body in this process,
 // standard output redirected to a file; the toolkit ends the process through
 // exit() on some failures, so its DLL's import of exit is pointed at a
-// function that throws instead, and the status arrives with the exception.
+// function that jumps back to run_in_child with the status instead. A jump,
+// not an exception: the DLL carries its own copy of the unwinder, which
+// cannot resume an exception raised by another copy. The frames jumped over
+// leak what they hold; the toolkit closes its files before it calls exit.
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +32,15 @@ namespace {
 // What exit(-1) leaves as a process's exit code on Windows.
 constexpr DWORD kExitMinusOne = 0xFFFFFFFF;
 
-struct ExitCalled {
-    int status;
-};
+intptr_t exit_jump[5];
+int exit_status = 0;
 
-[[noreturn]] void __cdecl throwing_exit(int status) { throw ExitCalled{status}; }
+[[noreturn]] void __cdecl jumping_exit(int status) {
+    exit_status = status;
+    __builtin_longjmp(exit_jump, 1);
+}
 
-// Points the toolkit DLL's import of exit at throwing_exit.
+// Points the toolkit DLL's import of exit at jumping_exit.
 void catch_the_toolkits_exit() {
     static const bool patched = [] {
         const auto base = reinterpret_cast<unsigned char *>(GetModuleHandleA(TOOLKIT_DLL_NAME));
@@ -53,7 +58,7 @@ void catch_the_toolkits_exit() {
                 if (std::strcmp(reinterpret_cast<const char *>(by_name->Name), "exit") != 0) continue;
                 DWORD was = 0;
                 VirtualProtect(&address->u1.Function, sizeof address->u1.Function, PAGE_READWRITE, &was);
-                address->u1.Function = reinterpret_cast<ULONG_PTR>(&throwing_exit);
+                address->u1.Function = reinterpret_cast<ULONG_PTR>(&jumping_exit);
                 VirtualProtect(&address->u1.Function, sizeof address->u1.Function, was, &was);
                 return true;
             }
@@ -109,11 +114,8 @@ ChildResult run_in_child(const std::function<int()> &body) {
     _dup2(into, 1);
     _close(into);
     ChildResult result;
-    try {
-        result.status = body() & 0xFF;
-    } catch (const ExitCalled &called) {
-        result.status = called.status & 0xFF;
-    }
+    if (__builtin_setjmp(exit_jump) == 0) result.status = body() & 0xFF;
+    else result.status = exit_status & 0xFF;
     std::fflush(stdout);
     _dup2(saved, 1);
     _close(saved);
