@@ -2,7 +2,8 @@
 # Builds the three release packages with CPack and checks each as a user
 # gets it, unpacked into an empty folder, never in the build tree:
 # - the .deb (from build/): its dependencies, then the program on the sample
-#   and the C example compiled against the extracted tree;
+#   and the C example compiled against the extracted tree; in CI also the
+#   README's apt line and the installed program;
 # - the Windows zip (from build-windows/): its contents, the DLLs it needs
 #   (the system's only), then bin/Tamsift.exe on the sample under Wine with
 #   no DLL path, giving the Linux run's output file and console text;
@@ -40,6 +41,17 @@ cc -std=c11 -Wall -Wextra -Wpedantic -Werror examples/write_grid.c -o "$work/run
 (cd "$work/run-deb" && ./write_grid grid.las > grid.txt)
 grep -Fxq "lowest: point 3 at 119.50 m, highest: point 8 at 121.80 m" "$work/run-deb/grid.txt" ||
   { echo "the C example reports:"; cat "$work/run-deb/grid.txt"; exit 1; }
+
+# As a user installs it, where installing is allowed: a CI machine, as root.
+if [ "${CI:-}" = true ] && [ "$(id -u)" = 0 ]; then
+  install_line=$(grep -m1 -x 'sudo apt install \./tamsift_.*\.deb' README.md)
+  (cd build && DEBIAN_FRONTEND=noninteractive ${install_line#sudo } -y -qq) > "$work/apt.log" 2>&1 ||
+    { cat "$work/apt.log"; exit 1; }
+  (cd "$work/run-deb" && /usr/bin/Tamsift sample.las installed.las 9 2 2 > /dev/null)
+  cmp "$work/run-deb/installed.las" "$work/run-deb/ground.las"
+  man -w Tamsift | grep -q '^/usr/share/man/man1/Tamsift\.1' || { echo "no man page installed"; exit 1; }
+  DEBIAN_FRONTEND=noninteractive apt-get remove -y -qq tamsift > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
+fi
 
 echo "--- the Windows zip"
 unzip -q "build-windows/Tamsift-${version}-win64.zip" -d "$work/zip"
