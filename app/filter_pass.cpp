@@ -10,6 +10,7 @@
 
 #include "Tamsift.h"
 #include "Veltrax_LiDAR.h"
+#include "large_files.h"
 #include "paths.h"
 #include "record_filter.h"
 
@@ -82,7 +83,8 @@ void copy_variable_length_records(std::FILE *fin, uint64_t bytes, FilePtr &fout,
         for (std::size_t at = 0; zeros && at < got; at += sizeof kZeros)
             zeros = std::memcmp(block.get() + at, kZeros, std::min(sizeof kZeros, got - at)) == 0;
         if (!zeros) write_or_fail(block.get(), got, fout, run.filenameout);
-        else if (std::fseek(fout.get(), static_cast<long>(got), SEEK_CUR) != 0) write_failed(fout, run.filenameout);
+        else if (veltrax::platform::seek_stream(fout.get(), static_cast<int64_t>(got), SEEK_CUR) != 0)
+            write_failed(fout, run.filenameout);
         if (got < want) break; // the input ends before its first record
         bytes -= got;
     }
