@@ -12,6 +12,8 @@
 #include "Veltrax_LiDAR.h"
 #include "file_io.h"
 #include "interrupt.h"
+#include "large_files.h"
+#include "paths.h"
 #include "record_filter.h"
 
 using veltrax::FilePtr;
@@ -218,7 +220,7 @@ bool filter_mapped(std::FILE *fin, uint64_t data_offset, std::size_t record_leng
 // link or a hard link.
 bool same_file(const char *a, const char *b) {
     std::error_code ignored;
-    return std::filesystem::equivalent(a, b, ignored);
+    return std::filesystem::equivalent(veltrax::platform::path_of(a), veltrax::platform::path_of(b), ignored);
 }
 
 [[noreturn]] void fail(const char *format, const char *filename) {
@@ -243,7 +245,8 @@ void copy_variable_length_records(std::FILE *fin, uint64_t bytes, FilePtr &fout,
         for (std::size_t at = 0; zeros && at < got; at += sizeof kZeros)
             zeros = std::memcmp(block.get() + at, kZeros, std::min(sizeof kZeros, got - at)) == 0;
         if (!zeros) write_or_fail(block.get(), got, fout, run.filenameout);
-        else if (std::fseek(fout.get(), static_cast<long>(got), SEEK_CUR) != 0) write_failed(fout, run.filenameout);
+        else if (veltrax::platform::seek_stream(fout.get(), static_cast<int64_t>(got), SEEK_CUR) != 0)
+            write_failed(fout, run.filenameout);
         if (got < want) break; // the input ends before its first record
         bytes -= got;
     }
@@ -259,13 +262,14 @@ void copy_variable_length_records(std::FILE *fin, uint64_t bytes, FilePtr &fout,
 // of a pipe waits for a reader, which must stay interruptible.
 FilePtr open_output(const char *filenameout) {
     std::error_code error;
-    const std::filesystem::file_status existing = std::filesystem::status(filenameout, error);
+    const std::filesystem::path path = veltrax::platform::path_of(filenameout);
+    const std::filesystem::file_status existing = std::filesystem::status(path, error);
     if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing))
         return veltrax::open_file(filenameout, "w+b");
     const veltrax::platform::HeldInterruptions held;
     FilePtr fout = veltrax::open_file(filenameout, "w+b");
     if (fout) {
-        const std::filesystem::path written = std::filesystem::canonical(filenameout, error);
+        const std::filesystem::path written = std::filesystem::canonical(path, error);
         if (!error) veltrax::platform::arm_output_removal(written, fout.get());
     }
     return fout;

@@ -3,8 +3,11 @@
 //
 // usage: Tamsift <Input LAS> <Output LAS> <Attribute> <Min> <Max>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "Tamsift.h"
+#include "console.h"
 #include "interrupt.h"
 #include "process.h"
 
@@ -13,5 +16,10 @@
 int main(int argc, char **argv) {
     veltrax::platform::ignore_broken_pipe();
     veltrax::platform::handle_interruptions();
-    return tamsift::run(argc, argv);
+    veltrax::platform::use_utf8_console();
+    std::vector<std::string> arguments = veltrax::platform::utf8_arguments(argc, argv);
+    std::vector<char *> utf8_argv;
+    for (std::string &argument : arguments) utf8_argv.push_back(argument.data());
+    utf8_argv.push_back(nullptr);
+    return tamsift::run(static_cast<int>(arguments.size()), utf8_argv.data());
 }

@@ -7,16 +7,16 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "paths.h"
+
 namespace fuzzfiles {
 
 namespace {
 
 struct ScratchDirectory {
     std::string path;
-    ScratchDirectory() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tamsift-fuzz-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch directory");
-        path = pattern;
+    ScratchDirectory() : path(veltrax::platform::create_temporary_directory("tamsift-fuzz-")) {
+        if (path.empty()) throw std::runtime_error("cannot create a scratch directory");
     }
     ~ScratchDirectory() {
         std::error_code ignored;
@@ -45,7 +45,7 @@ std::vector<uint8_t> read_file(const std::string &path) {
 }
 
 void silence_stdout() {
-    if (!std::freopen("/dev/null", "w", stdout)) std::abort();
+    if (!std::freopen(veltrax::platform::null_device(), "w", stdout)) std::abort();
 }
 
 } // namespace fuzzfiles

@@ -1,8 +1,8 @@
 // The argument validators: what each accepts, and the exact messages and exit
 // status of what it rejects.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -124,7 +124,15 @@ TEST(CheckDEM, prints_the_messages_of_each_outcome_in_order) {
         ScratchDir dir;
         if (!c.existing.empty()) dir.write(c.existing, {});
         const ChildResult result = run_in_child([&] {
-            if (chdir(dir.path().c_str()) != 0) return 2;
+            // Back where it was even when check_DEM ends the run: without
+            // fork the body runs in the test process itself.
+            struct Restore {
+                std::filesystem::path was = std::filesystem::current_path();
+                ~Restore() { std::filesystem::current_path(was); }
+            } restore;
+            std::error_code error;
+            std::filesystem::current_path(dir.path(), error);
+            if (error) return 2;
             check_DEM(c.name.c_str());
             return 0;
         });

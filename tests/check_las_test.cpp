@@ -1,7 +1,7 @@
 // Classification of LAS files and the messages of the file validators.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
+
+#include <filesystem>
 
 #include "Veltrax_LiDAR.h"
 #include "test_support.h"
@@ -125,10 +125,11 @@ TEST(CheckLas, reports_a_missing_file_twice) {
 }
 
 TEST(CheckLas, reports_an_unreadable_file_as_missing) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+    if (testsupport::kWindows) GTEST_SKIP() << "Windows has no permission bits that stop a file's owner reading it";
+    if (testsupport::permissions_ignored()) GTEST_SKIP() << "permissions do not stop root";
     ScratchDir dir;
     const std::string path = dir.write("locked.las", las_bytes(1, 2, 0, 20));
-    chmod(path.c_str(), 0);
+    std::filesystem::permissions(path, std::filesystem::perms::none);
     EXPECT_EQ(classify(path).out,
               "Unable to open file " + path + " in file_access()\n\nFile " + path + " does NOT exist\n");
 }

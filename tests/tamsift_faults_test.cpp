@@ -2,12 +2,9 @@
 // no corrupt output is left behind a failure, and every failure says so.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <functional>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 #include "las_bytes.h"
 #include "output_check.h"
@@ -36,12 +33,18 @@ TEST(Faults, the_same_file_as_input_and_output_is_refused_untouched) {
     ScratchDir dir;
     const Bytes bytes = lasfix::file_bytes(two_points());
     const std::string in = dir.write("in.las", bytes);
-    std::filesystem::create_symlink(in, dir.file("link.las"));
     std::filesystem::create_hard_link(in, dir.file("hard.las"));
     std::filesystem::create_directory(dir.file("sub"));
-    const std::string relative = std::filesystem::relative(in).string();
-    for (const std::string &out :
-         {in, relative, dir.path() + "/sub/../in.las", dir.file("link.las"), dir.file("hard.las")}) {
+    std::vector<std::string> outs = {in, dir.path() + "/sub/../in.las", dir.file("hard.las")};
+    // On Windows the temporary directory may lie on another drive than the
+    // current one, and no relative path leads there.
+    if (const std::string relative = std::filesystem::relative(in).string(); !relative.empty()) outs.push_back(relative);
+    // Windows has symbolic links only for those allowed to make them.
+    if (!testsupport::kWindows) {
+        std::filesystem::create_symlink(in, dir.file("link.las"));
+        outs.push_back(dir.file("link.las"));
+    }
+    for (const std::string &out : outs) {
         SCOPED_TRACE(out);
         const auto result = run_tamsift({in, out, "9", "2", "2"});
         EXPECT_EQ(result.out, kBanner + echo(in, out, "Class", "2", "2") + "\nSame file name (" + out +
@@ -124,8 +127,12 @@ TEST(Faults, an_unusable_input_or_output_path_fails_and_leaves_both_as_they_were
         {"output path is a directory", in, out_dir, "\nCannot open output LAS file %o for writing\n\n" + kUsage,
          Left::empty_directory},
         {"output on a full disk", in, "/dev/full", "\nCannot write output LAS file %o\n\n", Left::device},
+        // Windows opens no directory as a file: the first check refuses it.
         {"input is a directory", in_dir, dir.file("out.las"),
-         "\n%i is not a valid .las file\n\n\nCannot read input LAS file %i\n\n", Left::nothing},
+         testsupport::kWindows ? "Unable to open file %i in file_access()\n\nFile %i does NOT exist\n"
+                                 "\nCannot open input LAS file %i for reading\n\n" + kUsage
+                               : "\n%i is not a valid .las file\n\n\nCannot read input LAS file %i\n\n",
+         Left::nothing},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -149,20 +156,11 @@ TEST(Faults, an_unusable_input_or_output_path_fails_and_leaves_both_as_they_were
 // The bytes of `path` from `at`, at most `n` of them.
 Bytes read_range(const std::string &path, uint64_t at, std::size_t n) {
     Bytes bytes(n);
-    const int fd = open(path.c_str(), O_RDONLY);
-    const ssize_t got = fd < 0 ? -1 : pread(fd, bytes.data(), n, static_cast<off_t>(at));
-    if (fd >= 0) close(fd);
-    bytes.resize(got < 0 ? 0 : static_cast<std::size_t>(got));
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(at));
+    in.read(reinterpret_cast<char *>(bytes.data()), static_cast<std::streamsize>(n));
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
     return bytes;
-}
-
-// Where the first data at or after `at` lies; the file's size when only a
-// hole follows.
-uint64_t next_data(const std::string &path, uint64_t at) {
-    const int fd = open(path.c_str(), O_RDONLY);
-    const off_t found = lseek(fd, static_cast<off_t>(at), SEEK_DATA);
-    close(fd);
-    return found < 0 ? std::filesystem::file_size(path) : static_cast<uint64_t>(found);
 }
 
 // Sparse inputs whose records lie at OffsetToData 2^31 and, in a file larger
@@ -174,8 +172,8 @@ uint64_t next_data(const std::string &path, uint64_t at) {
 // whole files.
 TEST(Faults, records_past_two_and_four_gibibytes_are_filtered_and_the_output_stays_sparse) {
     ScratchDir dir;
-    struct statvfs space;
-    if (statvfs(dir.path().c_str(), &space) != 0 || uint64_t{space.f_bavail} * space.f_frsize < 20'000'000'000u)
+    std::error_code error;
+    if (std::filesystem::space(dir.path(), error).available < 20'000'000'000u || error)
         GTEST_SKIP() << "fewer than 20 GB free in " << dir.path();
     constexpr uint64_t kBlock = 4096, kHead = uint64_t{2} << 20;
     for (const uint32_t offset_to_data : {uint32_t{1} << 31, uint32_t{0xFFFFFFFF}}) {
@@ -189,16 +187,21 @@ TEST(Faults, records_past_two_and_four_gibibytes_are_filtered_and_the_output_sta
         const Bytes records = lasfix::record_bytes(input);
         const std::string in = dir.file("in.las"), out = dir.file("out.las");
         {
-            const int fd = open(in.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ASSERT_GE(fd, 0);
-            ASSERT_EQ(pwrite(fd, header.data(), header.size(), 0), 227);
-            ASSERT_EQ(pwrite(fd, input.vlr_bytes.data(), input.vlr_bytes.size(), 227), 54);
-            ASSERT_EQ(pwrite(fd, records.data(), records.size(), offset_to_data), static_cast<ssize_t>(records.size()));
-            close(fd);
+            std::ofstream file(in, std::ios::binary | std::ios::trunc);
+            file.write(reinterpret_cast<const char *>(header.data()), static_cast<std::streamsize>(header.size()));
+            file.write(reinterpret_cast<const char *>(input.vlr_bytes.data()),
+                       static_cast<std::streamsize>(input.vlr_bytes.size()));
+            file.seekp(static_cast<std::streamoff>(offset_to_data));
+            file.write(reinterpret_cast<const char *>(records.data()), static_cast<std::streamsize>(records.size()));
+            ASSERT_TRUE(file.good());
         }
         const uint64_t size = uint64_t{offset_to_data} + records.size();
         const uint64_t tail = offset_to_data / kBlock * kBlock;
-        if (next_data(in, kBlock) < tail) GTEST_SKIP() << "the file system reports no holes";
+        // Where the system does not tell where data lies (Windows), the
+        // files are compared by their ends and size alone.
+        const bool holes_reported = testsupport::next_data(in, kBlock).has_value();
+        if (holes_reported && *testsupport::next_data(in, kBlock) < tail)
+            GTEST_SKIP() << "the file system reports no holes";
         const Bytes in_head = read_range(in, 0, kHead), in_tail = read_range(in, tail, size - tail);
 
         const auto result = run_tamsift({in, out, "9", "2", "2"});
@@ -206,7 +209,9 @@ TEST(Faults, records_past_two_and_four_gibibytes_are_filtered_and_the_output_sta
         ASSERT_EQ(result.status, 0);
 
         EXPECT_EQ(std::filesystem::file_size(in), size);
-        EXPECT_GE(next_data(in, kBlock), tail);
+        if (holes_reported) {
+            EXPECT_GE(*testsupport::next_data(in, kBlock), tail);
+        }
         EXPECT_EQ(read_range(in, 0, kHead), in_head);
         EXPECT_EQ(read_range(in, tail, size - tail), in_tail);
 
@@ -225,11 +230,11 @@ TEST(Faults, records_past_two_and_four_gibibytes_are_filtered_and_the_output_sta
         const Bytes kept_record = lasfix::record_bytes(kept);
         expected_tail.insert(expected_tail.end(), kept_record.begin(), kept_record.end());
 
-        struct stat written;
-        ASSERT_EQ(stat(out.c_str(), &written), 0);
-        EXPECT_EQ(uint64_t(written.st_size), uint64_t{offset_to_data} + kept_record.size());
-        EXPECT_LT(uint64_t(written.st_blocks) * 512, 4 * kHead) << "zeros written instead of a hole";
-        EXPECT_GE(next_data(out, kHead), tail) << "data between the header and the records";
+        EXPECT_EQ(std::filesystem::file_size(out), uint64_t{offset_to_data} + kept_record.size());
+        if (holes_reported) {
+            EXPECT_LT(testsupport::allocated_bytes(out).value(), 4 * kHead) << "zeros written instead of a hole";
+            EXPECT_GE(testsupport::next_data(out, kHead).value(), tail) << "data between the header and the records";
+        }
         EXPECT_EQ(read_range(out, 0, kHead), head);
         EXPECT_EQ(read_range(out, tail, 2 * kBlock), expected_tail);
         std::filesystem::remove(in);
@@ -241,21 +246,25 @@ TEST(Faults, no_points_retained_removes_the_file_written_and_never_a_device) {
     ScratchDir dir;
     const Bytes bytes = lasfix::file_bytes(two_points());
     const std::string in = dir.write("in.las", bytes), link = dir.file("link.las"), target = dir.file("target.las");
-    std::filesystem::create_symlink(target, link);
+    if (!testsupport::kWindows) std::filesystem::create_symlink(target, link);
     const struct {
         const char *name;
         std::string out;
         std::function<void()> expect_left;
+        bool posix; // a symbolic link as POSIX has it, or a POSIX device
     } cases[] = {
-        {"a plain path", dir.file("out.las"), [&] { EXPECT_FALSE(testsupport::file_exists(dir.file("out.las"))); }},
+        {"a plain path", dir.file("out.las"), [&] { EXPECT_FALSE(testsupport::file_exists(dir.file("out.las"))); },
+         false},
         {"a symbolic link to a new file", link,
          [&] {
              EXPECT_TRUE(std::filesystem::is_symlink(link));
              EXPECT_FALSE(testsupport::file_exists(target));
-         }},
-        {"/dev/null", "/dev/null", [] { EXPECT_TRUE(std::filesystem::is_character_file("/dev/null")); }},
+         },
+         true},
+        {"/dev/null", "/dev/null", [] { EXPECT_TRUE(std::filesystem::is_character_file("/dev/null")); }, true},
     };
     for (const auto &c : cases) {
+        if (c.posix && testsupport::kWindows) continue;
         SCOPED_TRACE(c.name);
         const auto result = run_tamsift({in, c.out, "9", "7", "7"});
         EXPECT_EQ(result.out, kBanner + echo(in, c.out, "Class", "7", "7") + report(2, 0, "0.00") + kNoPoints);

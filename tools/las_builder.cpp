@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "las_bytes.h"
+#include "paths.h"
 
 using veltrax::store_le;
 
@@ -102,13 +103,13 @@ Bytes file_bytes(const LasFile &file) {
 }
 
 void write_bytes(const std::string &path, const Bytes &bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::ofstream out(veltrax::platform::path_of(path.c_str()), std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!out) throw std::runtime_error("cannot write " + path);
 }
 
 Bytes read_bytes(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(veltrax::platform::path_of(path.c_str()), std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + path);
     return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }

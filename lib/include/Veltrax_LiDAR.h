@@ -15,7 +15,25 @@
 #include <stddef.h>
 #include <stdint.h>
 
-#if defined(VELTRAX_LIDAR_BUILDING)
+/* The toolkit's version. VELTRAX_LIDAR_VERSION grows with every release:
+ * major * 10000 + minor * 100 + patch, e.g. 10000 for 1.0.0. */
+#define VELTRAX_LIDAR_VERSION_MAJOR 1
+#define VELTRAX_LIDAR_VERSION_MINOR 0
+#define VELTRAX_LIDAR_VERSION_PATCH 0
+#define VELTRAX_LIDAR_VERSION                                              \
+    (VELTRAX_LIDAR_VERSION_MAJOR * 10000 + VELTRAX_LIDAR_VERSION_MINOR * 100 + \
+     VELTRAX_LIDAR_VERSION_PATCH)
+
+/* A DLL exports exactly the names marked dllexport, and its callers reach
+ * them through the import library; a shared object built with hidden
+ * visibility exports the names marked default. */
+#if defined(_WIN32)
+#  if defined(VELTRAX_LIDAR_BUILDING)
+#    define VELTRAX_API __declspec(dllexport)
+#  else
+#    define VELTRAX_API __declspec(dllimport)
+#  endif
+#elif defined(VELTRAX_LIDAR_BUILDING)
 #  define VELTRAX_API __attribute__((visibility("default")))
 #else
 #  define VELTRAX_API

@@ -3,13 +3,14 @@
 #ifndef VELTRAX_STDIO_FILE_H
 #define VELTRAX_STDIO_FILE_H
 
-#include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <new>
+
+#include "large_files.h"
+#include "paths.h"
 
 namespace veltrax {
 
@@ -21,23 +22,18 @@ struct FileCloser {
 // explicitly where the result of the close matters.
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
+// Opens a file by its name, in UTF-8 on every system.
 inline FilePtr open_file(const char *filename, const char *mode) {
-    return FilePtr(std::fopen(filename, mode));
+    return FilePtr(platform::open_file(filename, mode));
 }
 
 // Closes the stream and reports whether every byte reached the file.
 inline bool close_file(FilePtr &fp) { return std::fclose(fp.release()) == 0; }
 
-// Positions the stream at a byte offset from the start of the file; offsets
-// beyond what one `long` holds are reached in steps.
+// Positions the stream at a byte offset from the start of the file, also
+// beyond what one `long` holds.
 inline bool seek_to(std::FILE *fp, uint64_t offset) {
-    if (std::fseek(fp, 0, SEEK_SET) != 0) return false;
-    while (offset > 0) {
-        const long step = static_cast<long>(std::min<uint64_t>(offset, LONG_MAX));
-        if (std::fseek(fp, step, SEEK_CUR) != 0) return false;
-        offset -= static_cast<uint64_t>(step);
-    }
-    return true;
+    return offset <= INT64_MAX && platform::seek_stream(fp, static_cast<int64_t>(offset), SEEK_SET) == 0;
 }
 
 // Hands out the point records of a stream in large blocks of whole records,

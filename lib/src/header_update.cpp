@@ -21,8 +21,10 @@ namespace {
 // The per-block summary is compiled a second time for x86 processors with
 // SSE4.1, whose packed 32-bit minimum and maximum do in one instruction what
 // the baseline instruction set needs four for; the loader picks the variant
-// once. (GCC only: clang cannot flatten a function it multiversions.)
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// once. (GCC only: clang cannot flatten a function it multiversions. The
+// loader's choice is an ELF indirect function, which glibc resolves; other
+// targets, Windows among them, run the baseline variant.)
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && defined(__ELF__) && defined(__GLIBC__)
 #define VELTRAX_SSE41_VARIANT __attribute__((flatten, target_clones("sse4.1", "default")))
 #else
 #define VELTRAX_SSE41_VARIANT

@@ -19,6 +19,9 @@ $lib/cmake/Veltrax_LiDAR/Veltrax_LiDARConfigVersion.cmake
 $lib/cmake/Veltrax_LiDAR/Veltrax_LiDARTargets.cmake
 $lib/cmake/Veltrax_LiDAR/Veltrax_LiDARTargets-<config>.cmake
 $lib/pkgconfig/Veltrax_LiDAR.pc
+share/doc/tamsift/CHANGELOG.md
+share/doc/tamsift/LICENSE
+share/doc/tamsift/README.md
 share/man/man1/Tamsift.1
 LIST
 diff -u "$scratch/expected" "$scratch/installed" || fail "the installed files differ from the list above"

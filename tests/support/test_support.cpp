@@ -4,16 +4,13 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "paths.h"
 
 namespace testsupport {
 
-ScratchDir::ScratchDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tamsift-test-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("cannot create a scratch directory");
-    path_ = pattern;
+ScratchDir::ScratchDir() : path_(veltrax::platform::create_temporary_directory("tamsift-test-")) {
+    if (path_.empty()) throw std::runtime_error("cannot create a scratch directory");
 }
 
 ScratchDir::~ScratchDir() {
@@ -22,7 +19,7 @@ ScratchDir::~ScratchDir() {
         return;
     }
     std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
+    std::filesystem::remove_all(veltrax::platform::path_of(path_.c_str()), ignored);
 }
 
 std::string ScratchDir::write(const std::string &name, const lasfix::Bytes &bytes) const {
@@ -31,69 +28,9 @@ std::string ScratchDir::write(const std::string &name, const lasfix::Bytes &byte
     return path;
 }
 
-static std::string read_all(int fd) {
-    std::string out;
-    char chunk[65536];
-    ssize_t got;
-    while ((got = read(fd, chunk, sizeof chunk)) > 0) out.append(chunk, static_cast<std::size_t>(got));
-    return out;
-}
-
-static ChildResult wait_for(pid_t pid, int read_end) {
-    ChildResult result;
-    result.out = read_all(read_end);
-    close(read_end);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return result;
-}
-
-ForkedChild fork_with_output(const std::function<void()> &in_child) {
-    int fds[2];
-    if (pipe(fds) != 0) throw std::runtime_error("pipe failed");
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        dup2(fds[1], STDOUT_FILENO);
-        close(fds[1]);
-        in_child();
-        _exit(127);
-    }
-    close(fds[1]);
-    return {pid, fds[0]};
-}
-
-std::vector<char *> exec_arguments(const std::string &program, const std::vector<std::string> &args) {
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(program.c_str()));
-    for (const std::string &arg : args) argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    return argv;
-}
-
-ChildResult run_in_child(const std::function<int()> &body) {
-    const ForkedChild child = fork_with_output([&] {
-        const int status = body();
-        std::fflush(stdout);
-        _exit(status & 0xFF);
-    });
-    return wait_for(child.pid, child.out);
-}
-
-ChildResult run_program(const std::string &program, const std::vector<std::string> &args) {
-    const std::vector<char *> argv = exec_arguments(program, args);
-    const ForkedChild child = fork_with_output([&] {
-        close(STDIN_FILENO);
-        execv(program.c_str(), argv.data());
-    });
-    return wait_for(child.pid, child.out);
-}
-
 bool file_exists(const std::string &path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
+    std::error_code ignored;
+    return std::filesystem::exists(std::filesystem::symlink_status(veltrax::platform::path_of(path.c_str()), ignored));
 }
 
 std::string real_sample(const std::string &name) { return std::string(TEST_DATA_DIR) + "/real/" + name; }

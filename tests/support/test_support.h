@@ -1,11 +1,13 @@
 // Shared test helpers: scratch directories, running code or the program in a
-// child process with its standard output captured.
+// child process with its standard output captured. File names are UTF-8
+// strings on every system.
 #ifndef TESTS_TEST_SUPPORT_H
 #define TESTS_TEST_SUPPORT_H
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
-#include <sys/types.h>
 #include <vector>
 
 #include "las_builder.h"
@@ -32,29 +34,36 @@ private:
 };
 
 struct ChildResult {
-    std::string out; // everything written to standard output
+    std::string out; // everything written to standard output, with "\n" line ends
     int status = -1; // exit status, or -1 when the child did not exit normally
 };
 
-struct ForkedChild {
-    pid_t pid;
-    int out; // the read end of the pipe that is the child's standard output
-};
+// What differs between systems below is implemented once per system in
+// posix/ and windows/.
 
-// Forks a child whose standard output goes into a pipe; the child runs
-// `in_child`, which ends it by exec or _exit (status 127 when it returns).
-ForkedChild fork_with_output(const std::function<void()> &in_child);
+// Whether the tests run on Windows, where cases that need a POSIX facility
+// (symbolic links as POSIX has them, devices, permission bits) are skipped.
+extern const bool kWindows;
 
-// The argument vector that execs `program` with `args`; it points into them.
-std::vector<char *> exec_arguments(const std::string &program, const std::vector<std::string> &args);
-
-// Runs `body` in a forked child with standard output captured; the child's
-// exit status is what `body` returns (as a byte), or what it passes to exit().
+// Runs `body` with standard output captured and returns what it printed and
+// its status: what `body` returns (as a byte), or what the toolkit passes to
+// exit(). On POSIX systems it runs in a forked child.
 ChildResult run_in_child(const std::function<int()> &body);
 
-// Runs `program` with `args` in a child process, standard output captured
-// and standard input closed.
+// Runs `program` with `args` (UTF-8) in a child process, standard output
+// captured and standard input closed. A Windows program's "\r\n" line ends
+// come back as "\n" (any other line end fails the case), and its exit code
+// 0xFFFFFFFF, what exit(-1) gives there, as 255, the status POSIX gives.
 ChildResult run_program(const std::string &program, const std::vector<std::string> &args);
+
+// Whether permission bits fail to stop the current user (root).
+bool permissions_ignored();
+
+// Where the first data at or after `at` lies in a file that may have holes
+// (the file's size when only a hole follows), and how many bytes the file
+// occupies on disk; nothing where the system does not tell.
+std::optional<uint64_t> next_data(const std::string &path, uint64_t at);
+std::optional<uint64_t> allocated_bytes(const std::string &path);
 
 bool file_exists(const std::string &path);
 

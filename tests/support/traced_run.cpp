@@ -1,6 +1,7 @@
 #include "traced_run.h"
 
 #include "test_support.h"
+#include "posix/child_process.h"
 
 #include <cerrno>
 #include <csignal>
