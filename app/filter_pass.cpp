@@ -68,8 +68,9 @@ FilterCounts filter_streamed(std::FILE *fin, std::size_t record_length, RangeFil
 // buffer.
 class MappedOutput {
 public:
-    MappedOutput(std::FILE *fin, FilePtr &fout, uint64_t offset, const RunState &run)
-        : fin_(fin), fout_(fout), offset_(offset), run_(run),
+    MappedOutput(std::FILE *fin, const veltrax::platform::FileWindows &input, FilePtr &fout, uint64_t offset,
+                 const RunState &run)
+        : fin_(fin), input_(input), fout_(fout), offset_(offset), run_(run),
           buffer_(new (std::nothrow) unsigned char[kBufferBytes]) {
         if (!buffer_)
             fail_and_remove_output("\nCannot allocate memory for the point records of %s\n\n", run.filenamein, fout);
@@ -133,8 +134,10 @@ private:
             result = veltrax::platform::copy_file_bytes(fin_, run_offset_, fout_.get(), offset_, run_size_, copied);
         switch (result) {
         case veltrax::platform::KernelCopy::done: break;
-        case veltrax::platform::KernelCopy::input_ended: read_failed(fout_, run_);
-        case veltrax::platform::KernelCopy::write_failed: write_failed(fout_, run_.filenameout);
+        case veltrax::platform::KernelCopy::write_failed: failed_writing();
+        case veltrax::platform::KernelCopy::input_ended:
+            if (input_.lost_bytes()) read_failed(fout_, run_);
+            [[fallthrough]]; // the input is whole: a file system that copies nothing, so write it
         case veltrax::platform::KernelCopy::unsupported:
             kernel_copy_ = false; // and the rest of the run is written from the mapping
             write_at(offset_ + copied, run_bytes_ + copied, static_cast<std::size_t>(run_size_ - copied));
@@ -144,11 +147,18 @@ private:
     }
 
     void write_at(uint64_t offset, const unsigned char *bytes, std::size_t size) {
-        if (size > 0 && !veltrax::platform::write_file_bytes(fout_.get(), offset, bytes, size))
-            write_failed(fout_, run_.filenameout);
+        if (size > 0 && !veltrax::platform::write_file_bytes(fout_.get(), offset, bytes, size)) failed_writing();
+    }
+
+    // A write from the mapping also fails when the input lost the bytes it
+    // was to take: that is the input's fault, not the output's.
+    [[noreturn]] void failed_writing() {
+        if (input_.lost_bytes()) read_failed(fout_, run_);
+        write_failed(fout_, run_.filenameout);
     }
 
     std::FILE *fin_;
+    const veltrax::platform::FileWindows &input_;
     FilePtr &fout_;
     uint64_t offset_; // where the next byte written goes in the output
     const RunState &run_;
@@ -175,8 +185,9 @@ bool filter_mapped(std::FILE *fin, uint64_t data_offset, std::size_t record_leng
     if (records == 0) return true;
     const uint64_t window_records = kWindowBytes / record_length;
 
-    std::fflush(fout.get()); // the header and the variable-length records go first
-    MappedOutput output(fin, fout, data_offset, run);
+    // The header and the variable-length records go first.
+    if (std::fflush(fout.get()) != 0) write_failed(fout, run.filenameout);
+    MappedOutput output(fin, input, fout, data_offset, run);
     std::size_t kept_before = 0;
     for (uint64_t first = 0; first < records; first += window_records) {
         const std::size_t n = static_cast<std::size_t>(std::min(window_records, records - first));

@@ -117,43 +117,52 @@ TEST(IoPaths, an_input_truncated_while_it_is_read_fails_cleanly_or_yields_what_w
     const uint64_t data_at = 227, cut = data_at + (3 << 19) + 3; // 1.5 MiB of records and a fragment
     LasFile truncated = input;
     truncated.points.resize((cut - data_at) / sizeof(LAS12fm1));
-    const std::size_t kept = (truncated.points.size() + 1) / 2;
-    char percent[32];
-    std::snprintf(percent, sizeof percent, "%.2f", kept * 100.0 / 200'000);
 
     ScratchDir dir;
     const std::string in = dir.file("in.las"), out = dir.file("out.las");
-    for (const bool after_header : {false, true})
-        for (const char *path : {static_cast<const char *>(nullptr), "map", "portable"}) {
-            SCOPED_TRACE(testing::Message() << (path ? path : "default") << (after_header ? ", at the records" : ""));
-            lasfix::write_bytes(in, lasfix::file_bytes(input));
-            const ScopedIoPath io(path);
-            testsupport::PathWatch out_watch(out);
-            const auto run = testsupport::run_traced(
-                TAMSIFT_PATH, {in, out, "9", "2", "2"},
-                [&](const testsupport::SyscallStop &stop) {
-                    out_watch.follow(stop);
-                    const int writing = out_watch.writing(stop);
-                    return stop.entry && writing != -1 && (writing & O_TRUNC) &&
-                           (!after_header || out_watch.written_truncating() >= data_at);
-                },
-                [&](const testsupport::SyscallStop &) { std::filesystem::resize_file(in, cut); });
-            if (!run.traced) GTEST_SKIP() << "ptrace is not permitted here";
-            ASSERT_TRUE(run.acted) << "the run never wrote its output";
-            ASSERT_TRUE(WIFEXITED(run.wait_status)) << "wait status " << run.wait_status;
-            const std::string start = kBanner + echo(in, out, "Class", "2", "2");
-            if (path == nullptr || std::string(path) == "map") {
-                EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
-                EXPECT_EQ(masked(run.out), start + "\nCannot read input LAS file " + in + "\n\n");
-                EXPECT_FALSE(testsupport::file_exists(out));
-            } else {
-                EXPECT_EQ(WEXITSTATUS(run.wait_status), 0);
-                EXPECT_EQ(masked(run.out), start + report(200'000, kept, percent) + updated(out));
-                outputcheck::expect_filtered_copy(truncated, lasfix::read_bytes(out),
-                                                  [](const Point &p) { return p.classification == 2; });
+    // Every other record, and every record: the second makes runs of whole
+    // blocks, copied by the kernel or written from the mapping.
+    const struct {
+        const char *min;
+        bool (*keep)(const Point &);
+    } ranges[] = {{"2", [](const Point &p) { return p.classification == 2; }},
+                  {"1", [](const Point &) { return true; }}};
+    for (const auto &range : ranges)
+        for (const bool after_header : {false, true})
+            for (const char *path : {static_cast<const char *>(nullptr), "map", "portable"}) {
+                SCOPED_TRACE(testing::Message() << "from class " << range.min << ", " << (path ? path : "default")
+                                                << (after_header ? ", at the records" : ""));
+                lasfix::write_bytes(in, lasfix::file_bytes(input));
+                const ScopedIoPath io(path);
+                testsupport::PathWatch out_watch(out);
+                const auto run = testsupport::run_traced(
+                    TAMSIFT_PATH, {in, out, "9", range.min, "2"},
+                    [&](const testsupport::SyscallStop &stop) {
+                        out_watch.follow(stop);
+                        const int writing = out_watch.writing(stop);
+                        return stop.entry && writing != -1 && (writing & O_TRUNC) &&
+                               (!after_header || out_watch.written_truncating() >= data_at);
+                    },
+                    [&](const testsupport::SyscallStop &) { std::filesystem::resize_file(in, cut); });
+                if (!run.traced) GTEST_SKIP() << "ptrace is not permitted here";
+                ASSERT_TRUE(run.acted) << "the run never wrote its output";
+                ASSERT_TRUE(WIFEXITED(run.wait_status)) << "wait status " << run.wait_status;
+                const std::string start = kBanner + echo(in, out, "Class", range.min, "2");
+                if (path == nullptr || std::string(path) == "map") {
+                    EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
+                    EXPECT_EQ(masked(run.out), start + "\nCannot read input LAS file " + in + "\n\n");
+                    EXPECT_FALSE(testsupport::file_exists(out));
+                } else {
+                    std::size_t kept = 0;
+                    for (const Point &p : truncated.points) kept += range.keep(p);
+                    char percent[32];
+                    std::snprintf(percent, sizeof percent, "%.2f", kept * 100.0 / 200'000);
+                    EXPECT_EQ(WEXITSTATUS(run.wait_status), 0);
+                    EXPECT_EQ(masked(run.out), start + report(200'000, kept, percent) + updated(out));
+                    outputcheck::expect_filtered_copy(truncated, lasfix::read_bytes(out), range.keep);
+                }
+                std::filesystem::remove(out);
             }
-            std::filesystem::remove(out);
-        }
 }
 
 } // namespace

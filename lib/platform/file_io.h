@@ -66,7 +66,7 @@ private:
 enum class KernelCopy {
     done,         // every byte was copied
     unsupported,  // the system cannot copy between these files: write the rest instead
-    input_ended,  // the input ended early: it is shorter than it was
+    input_ended,  // the kernel found nothing more to copy: the input may have ended early
     write_failed, // the output could not take the bytes
 };
 

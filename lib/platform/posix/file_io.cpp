@@ -1,4 +1,4 @@
-// Mappings and kernel copies on Linux and the other POSIX systems.
+// Mappings and kernel copies on Linux.
 #include "file_io.h"
 
 #include <atomic>
@@ -25,14 +25,14 @@ struct WindowSlot {
 };
 WindowSlot g_slots[4];
 struct sigaction g_previous_bus_handler;
+uintptr_t g_page_size = 4096; // read before the handler is installed
 
 void on_bus_error(int signal_number, siginfo_t *info, void *context) {
     const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
     for (WindowSlot &slot : g_slots) {
         if (at < slot.begin.load() || at >= slot.end.load()) continue;
-        const uintptr_t page_size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-        void *page = reinterpret_cast<void *>(at & ~(page_size - 1));
-        if (mmap(page, page_size, PROT_READ, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED) {
+        void *page = reinterpret_cast<void *>(at & ~(g_page_size - 1));
+        if (mmap(page, g_page_size, PROT_READ, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED) {
             slot.lost = true;
             return; // the load is retried and reads zeros
         }
@@ -52,6 +52,7 @@ void on_bus_error(int signal_number, siginfo_t *info, void *context) {
 
 void install_bus_handler() {
     static const bool installed = [] {
+        g_page_size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
         struct sigaction action {};
         action.sa_sigaction = on_bus_error;
         action.sa_flags = SA_SIGINFO | SA_NODEFER;
@@ -112,8 +113,7 @@ void FileWindows::unmap() {
 const unsigned char *FileWindows::map(uint64_t offset, std::size_t length) {
     unmap();
     if (!usable_ || length == 0 || offset > size_ || length > size_ - offset) return nullptr;
-    const uint64_t page_size = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
-    const uint64_t start = offset / page_size * page_size;
+    const uint64_t start = offset / g_page_size * g_page_size;
     const std::size_t span = static_cast<std::size_t>(offset - start) + length;
     void *base = mmap(nullptr, span, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(start));
     if (base == MAP_FAILED) return nullptr;
