@@ -32,7 +32,7 @@ set(CPACK_SOURCE_GENERATOR TGZ)
 set(CPACK_SOURCE_PACKAGE_FILE_NAME Tamsift-${PROJECT_VERSION}-source)
 # Everything but the version control, build trees and installed test tools.
 set(CPACK_SOURCE_IGNORE_FILES
-  "^${PROJECT_SOURCE_DIR}/\\\\.git"
+  "^${PROJECT_SOURCE_DIR}/\\\\.git/"
   "^${PROJECT_SOURCE_DIR}/build[^/]*/"
   "^${PROJECT_SOURCE_DIR}/out[^/]*/"
   "^${PROJECT_SOURCE_DIR}/sample_ground\\\\.las$"

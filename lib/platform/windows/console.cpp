@@ -3,6 +3,7 @@
 // line holds every character, and is converted to UTF-8 here.
 #include "console.h"
 
+#include <cstdlib>
 #include <windows.h>
 #include <shellapi.h>
 
@@ -31,6 +32,18 @@ std::vector<std::string> utf8_arguments(int argc, char **argv) {
     return arguments;
 }
 
-void use_utf8_console() { SetConsoleOutputCP(CP_UTF8); }
+namespace {
+
+UINT console_code_page = 0; // the user's, given back at exit
+
+void restore_console_code_page() { SetConsoleOutputCP(console_code_page); }
+
+} // namespace
+
+void use_utf8_console() {
+    console_code_page = GetConsoleOutputCP();
+    if (console_code_page != 0 && console_code_page != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+        std::atexit(restore_console_code_page);
+}
 
 } // namespace veltrax::platform

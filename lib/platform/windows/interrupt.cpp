@@ -55,31 +55,17 @@ void remove_if_unchanged() {
     if (same) DeleteFileW(armed.name.c_str());
 }
 
-// A file cannot be deleted while a handle without delete sharing is open on
-// it, and the C runtime opens every stream so: the program's output stream,
-// or the header update's. The process ends right after, so no handle closed
-// here is used again to any effect. The standard handles are left alone: a
-// query on a pipe can wait for another thread's pending write.
-void close_handles_on_armed_file() {
-    const HANDLE standard[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
-                               GetStdHandle(STD_ERROR_HANDLE)};
-    // Handle values are multiples of 4, allocated from the bottom up.
-    for (ULONG_PTR value = 4; value < (ULONG_PTR{1} << 16); value += 4) {
-        const HANDLE handle = reinterpret_cast<HANDLE>(value);
-        if (handle == standard[0] || handle == standard[1] || handle == standard[2]) continue;
-        if (is_armed_file(handle)) CloseHandle(handle);
-    }
-}
-
 BOOL WINAPI on_control_event(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
     AcquireSRWLockExclusive(&lock);
     if (armed.active) {
-        close_handles_on_armed_file();
+        // Every stream on the file was opened with delete sharing: the file
+        // goes with the last of them, which ends with the process.
         remove_if_unchanged();
-        // As the system's own handler ends the process for these events; the
-        // lock stays held, so the main thread cannot reach a cleanup of its own.
-        ExitProcess(STATUS_CONTROL_C_EXIT);
+        // As the system's own handler ends the process for these events, but
+        // at once: the main thread may hold the C runtime's locks, which an
+        // orderly exit would wait for.
+        TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
     }
     ReleaseSRWLockExclusive(&lock);
     return FALSE; // the system's own handler ends the process

@@ -3,6 +3,8 @@
 // page; the narrow functions would read the bytes in that code page.
 #include "paths.h"
 
+#include <fcntl.h>
+#include <io.h>
 #include <string>
 #include <windows.h>
 
@@ -10,11 +12,20 @@ namespace veltrax::platform {
 
 namespace {
 
-std::wstring widen(const char *utf8) {
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
+// A name that is not valid UTF-8 comes from a caller that still speaks the
+// ANSI code page, as the narrow Windows functions do: it is read in that.
+std::wstring widen(const char *name) {
+    UINT code_page = CP_UTF8;
+    DWORD flags = MB_ERR_INVALID_CHARS;
+    int n = MultiByteToWideChar(code_page, flags, name, -1, nullptr, 0);
+    if (n == 0) {
+        code_page = CP_ACP;
+        flags = 0;
+        n = MultiByteToWideChar(code_page, flags, name, -1, nullptr, 0);
+    }
     if (n <= 1) return {};
     std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide.data(), n);
+    MultiByteToWideChar(code_page, flags, name, -1, wide.data(), n);
     wide.pop_back(); // the terminator, which the string holds anyway
     return wide;
 }
@@ -23,8 +34,38 @@ std::wstring widen(const char *utf8) {
 
 std::filesystem::path path_of(const char *filename) { return widen(filename); }
 
+// Files are opened with delete sharing, which the C runtime's own opens
+// refuse: an interrupted run must be able to remove its output while its own
+// stream, or the header update's, is still open on it.
 std::FILE *open_file(const char *filename, const char *mode) {
-    return _wfopen(widen(filename).c_str(), widen(mode).c_str());
+    const std::string how(mode);
+    const bool update = how.find('+') != std::string::npos;
+    DWORD access = 0, disposition = 0;
+    int flags = how.find('b') != std::string::npos ? _O_BINARY : _O_TEXT;
+    switch (how.empty() ? '\0' : how[0]) {
+    case 'r':
+        access = GENERIC_READ | (update ? GENERIC_WRITE : 0);
+        disposition = OPEN_EXISTING;
+        flags |= update ? _O_RDWR : _O_RDONLY;
+        break;
+    case 'w':
+        access = GENERIC_WRITE | (update ? GENERIC_READ : 0);
+        disposition = CREATE_ALWAYS;
+        flags |= update ? _O_RDWR : _O_WRONLY;
+        break;
+    default: return _wfopen(widen(filename).c_str(), widen(mode).c_str()); // appending: not used here
+    }
+    const HANDLE file = CreateFileW(widen(filename).c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                    nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return nullptr;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), flags);
+    if (fd == -1) {
+        CloseHandle(file);
+        return nullptr;
+    }
+    std::FILE *stream = _wfdopen(fd, widen(mode).c_str());
+    if (!stream) _close(fd);
+    return stream;
 }
 
 // Windows has no mkdtemp: a name from the process id and a counter, taken
