@@ -63,14 +63,12 @@ FilterCounts filter_streamed(std::FILE *fin, std::size_t record_length, RangeFil
 
 // The retained records of a mapped input on their way to the output, in
 // order: what has been gathered in the buffer, then a pending run of input
-// bytes kept whole. Runs go from file to file inside the kernel where the
-// system can do it; scattered records are gathered and written from the
-// buffer.
+// bytes kept whole. Runs are written straight from the mapping; scattered
+// records are gathered and written from the buffer.
 class MappedOutput {
 public:
-    MappedOutput(std::FILE *fin, const veltrax::platform::FileWindows &input, FilePtr &fout, uint64_t offset,
-                 const RunState &run)
-        : fin_(fin), input_(input), fout_(fout), offset_(offset), run_(run),
+    MappedOutput(const veltrax::platform::FileWindows &input, FilePtr &fout, uint64_t offset, const RunState &run)
+        : input_(input), fout_(fout), offset_(offset), run_(run),
           buffer_(new (std::nothrow) unsigned char[kBufferBytes]) {
         if (!buffer_)
             fail_and_remove_output("\nCannot allocate memory for the point records of %s\n\n", run.filenamein, fout);
@@ -127,21 +125,7 @@ private:
     }
 
     void write_run() {
-        if (run_size_ == 0) return;
-        uint64_t copied = 0;
-        veltrax::platform::KernelCopy result = veltrax::platform::KernelCopy::unsupported;
-        if (kernel_copy_)
-            result = veltrax::platform::copy_file_bytes(fin_, run_offset_, fout_.get(), offset_, run_size_, copied);
-        switch (result) {
-        case veltrax::platform::KernelCopy::done: break;
-        case veltrax::platform::KernelCopy::write_failed: failed_writing();
-        case veltrax::platform::KernelCopy::input_ended:
-            if (input_.lost_bytes()) read_failed(fout_, run_);
-            [[fallthrough]]; // the input is whole: a file system that copies nothing, so write it
-        case veltrax::platform::KernelCopy::unsupported:
-            kernel_copy_ = false; // and the rest of the run is written from the mapping
-            write_at(offset_ + copied, run_bytes_ + copied, static_cast<std::size_t>(run_size_ - copied));
-        }
+        write_at(offset_, run_bytes_, run_size_);
         offset_ += run_size_;
         run_size_ = 0;
     }
@@ -157,16 +141,15 @@ private:
         write_failed(fout_, run_.filenameout);
     }
 
-    std::FILE *fin_;
     const veltrax::platform::FileWindows &input_;
     FilePtr &fout_;
     uint64_t offset_; // where the next byte written goes in the output
     const RunState &run_;
     std::unique_ptr<unsigned char[]> buffer_;
     std::size_t gathered_ = 0;
-    uint64_t run_offset_ = 0, run_size_ = 0;
+    uint64_t run_offset_ = 0;
+    std::size_t run_size_ = 0; // within one window
     const unsigned char *run_bytes_ = nullptr;
-    bool kernel_copy_ = true;
 };
 
 // The mapped path: the input is read through bounded windows of its mapping,
@@ -187,7 +170,7 @@ bool filter_mapped(std::FILE *fin, uint64_t data_offset, std::size_t record_leng
 
     // The header and the variable-length records go first.
     if (std::fflush(fout.get()) != 0) write_failed(fout, run.filenameout);
-    MappedOutput output(fin, input, fout, data_offset, run);
+    MappedOutput output(input, fout, data_offset, run);
     std::size_t kept_before = 0;
     for (uint64_t first = 0; first < records; first += window_records) {
         const std::size_t n = static_cast<std::size_t>(std::min(window_records, records - first));

@@ -1,7 +1,6 @@
-// The paths by which Tamsift reads and writes records: mapped windows of the
-// input with runs kept whole copied inside the kernel, the same with every
-// byte written from the mapping, and standard streams. Each must give the
-// same output bytes and the same console text.
+// The two paths by which Tamsift reads and writes records: mapped windows of
+// the input, written from the mapping at chosen offsets, and standard
+// streams. Both must give the same output bytes and the same console text.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -82,7 +81,7 @@ TEST(IoPaths, every_path_writes_the_same_bytes_and_text) {
         SCOPED_TRACE(c.min);
         std::string first_text;
         Bytes first_output;
-        for (const char *path : {static_cast<const char *>(nullptr), "map", "portable"}) {
+        for (const char *path : {static_cast<const char *>(nullptr), "portable"}) {
             SCOPED_TRACE(path ? path : "default");
             const ScopedIoPath io(path);
             const auto result = run_tamsift({in, out, "9", c.min, c.max});
@@ -121,7 +120,7 @@ TEST(IoPaths, an_input_truncated_while_it_is_read_fails_cleanly_or_yields_what_w
     ScratchDir dir;
     const std::string in = dir.file("in.las"), out = dir.file("out.las");
     // Every other record, and every record: the second makes runs of whole
-    // blocks, copied by the kernel or written from the mapping.
+    // blocks, written straight from the mapping.
     const struct {
         const char *min;
         bool (*keep)(const Point &);
@@ -129,7 +128,7 @@ TEST(IoPaths, an_input_truncated_while_it_is_read_fails_cleanly_or_yields_what_w
                   {"1", [](const Point &) { return true; }}};
     for (const auto &range : ranges)
         for (const bool after_header : {false, true})
-            for (const char *path : {static_cast<const char *>(nullptr), "map", "portable"}) {
+            for (const char *path : {static_cast<const char *>(nullptr), "portable"}) {
                 SCOPED_TRACE(testing::Message() << "from class " << range.min << ", " << (path ? path : "default")
                                                 << (after_header ? ", at the records" : ""));
                 lasfix::write_bytes(in, lasfix::file_bytes(input));
@@ -148,7 +147,7 @@ TEST(IoPaths, an_input_truncated_while_it_is_read_fails_cleanly_or_yields_what_w
                 ASSERT_TRUE(run.acted) << "the run never wrote its output";
                 ASSERT_TRUE(WIFEXITED(run.wait_status)) << "wait status " << run.wait_status;
                 const std::string start = kBanner + echo(in, out, "Class", range.min, "2");
-                if (path == nullptr || std::string(path) == "map") {
+                if (path == nullptr) {
                     EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
                     EXPECT_EQ(masked(run.out), start + "\nCannot read input LAS file " + in + "\n\n");
                     EXPECT_FALSE(testsupport::file_exists(out));

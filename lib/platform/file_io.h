@@ -1,8 +1,8 @@
 // Fast file access where the system offers it: bounded read-only mappings of
-// a file, and copies of byte ranges from one file to another inside the
-// kernel. Callers always keep a portable path (standard streams) beside them
-// and take it whenever a call here reports that it cannot help, so that the
-// same bytes come out on every system, file and file system.
+// a file, and writes at chosen offsets. Callers always keep a portable path
+// (standard streams) beside them and take it whenever a call here reports
+// that it cannot help, so that the same bytes come out on every system, file
+// and file system.
 #ifndef VELTRAX_PLATFORM_FILE_IO_H
 #define VELTRAX_PLATFORM_FILE_IO_H
 
@@ -12,15 +12,9 @@
 
 namespace veltrax::platform {
 
-// Which fast paths this process may take. The environment variable
-// VELTRAX_IO set to "portable" turns off mappings and kernel copies (standard
-// streams only), "map" turns off kernel copies only; unset or anything else
-// allows both.
-struct FastIo {
-    bool map = false;
-    bool kernel_copy = false;
-};
-FastIo fast_io();
+// Whether this process may map files: not when the environment variable
+// VELTRAX_IO is "portable" (standard streams only).
+bool mapping_allowed();
 
 // A read-only view of a regular file, mapped one bounded window at a time so
 // that the memory it occupies stays small whatever the size of the file.
@@ -63,23 +57,8 @@ private:
     std::size_t mapped_ = 0;
 };
 
-enum class KernelCopy {
-    done,         // every byte was copied
-    unsupported,  // the system cannot copy between these files: write the rest instead
-    input_ended,  // the kernel found nothing more to copy: the input may have ended early
-    write_failed, // the output could not take the bytes
-};
-
-// Copies `length` bytes of the file behind `from`, starting at `from_offset`,
-// to the file behind `to` at `to_offset`, inside the kernel, and adds the
-// number of bytes copied to `copied` (all of them when the result is `done`).
-// Neither stream's position or buffer is used: flush `to` first.
-KernelCopy copy_file_bytes(std::FILE *from, uint64_t from_offset, std::FILE *to, uint64_t to_offset,
-                           uint64_t length, uint64_t &copied);
-
-// Whether bytes can be written to the file behind `to` at chosen offsets,
-// by write_file_bytes and copy_file_bytes: a regular file, and the fast path
-// not turned off.
+// Whether bytes can be written to the file behind `to` at chosen offsets by
+// write_file_bytes: a regular file, and mappings allowed.
 bool writes_at_offsets(std::FILE *to);
 
 // Writes `size` bytes at `offset` of the file behind `to`, bypassing the

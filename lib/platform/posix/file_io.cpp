@@ -1,4 +1,4 @@
-// Mappings and kernel copies on Linux.
+// Mappings and positioned writes on Linux.
 #include "file_io.h"
 
 #include <atomic>
@@ -75,15 +75,13 @@ WindowSlot *claim_slot() {
 
 } // namespace
 
-FastIo fast_io() {
+bool mapping_allowed() {
     const char *setting = std::getenv("VELTRAX_IO");
-    if (setting != nullptr && std::strcmp(setting, "portable") == 0) return {false, false};
-    if (setting != nullptr && std::strcmp(setting, "map") == 0) return {true, false};
-    return {true, true};
+    return setting == nullptr || std::strcmp(setting, "portable") != 0;
 }
 
 FileWindows::FileWindows(std::FILE *file) {
-    if (!fast_io().map) return;
+    if (!mapping_allowed()) return;
     fd_ = fileno(file);
     struct stat status {};
     if (fd_ < 0 || fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) return;
@@ -135,31 +133,9 @@ bool FileWindows::lost_bytes() const {
     return usable_ && (fstat(fd_, &status) != 0 || static_cast<uint64_t>(status.st_size) < size_);
 }
 
-KernelCopy copy_file_bytes(std::FILE *from, uint64_t from_offset, std::FILE *to, uint64_t to_offset,
-                           uint64_t length, uint64_t &copied) {
-    if (!fast_io().kernel_copy) return KernelCopy::unsupported;
-    loff_t in = static_cast<loff_t>(from_offset), out = static_cast<loff_t>(to_offset);
-    while (length > 0) {
-        const ssize_t n = copy_file_range(fileno(from), &in, fileno(to), &out, length, 0);
-        if (n > 0) {
-            copied += static_cast<uint64_t>(n);
-            length -= static_cast<uint64_t>(n);
-            continue;
-        }
-        if (n == 0) return KernelCopy::input_ended;
-        switch (errno) {
-        case EINTR: continue;
-        case EXDEV: case EINVAL: case ENOSYS: case EOPNOTSUPP: case EBADF: case ETXTBSY:
-            return KernelCopy::unsupported;
-        default: return KernelCopy::write_failed;
-        }
-    }
-    return KernelCopy::done;
-}
-
 bool writes_at_offsets(std::FILE *to) {
     struct stat status {};
-    return fast_io().map && fstat(fileno(to), &status) == 0 && S_ISREG(status.st_mode);
+    return mapping_allowed() && fstat(fileno(to), &status) == 0 && S_ISREG(status.st_mode);
 }
 
 bool write_file_bytes(std::FILE *to, uint64_t offset, const void *bytes, std::size_t size) {

@@ -3,7 +3,7 @@
 
 namespace veltrax::platform {
 
-FastIo fast_io() { return {}; }
+bool mapping_allowed() { return false; }
 
 FileWindows::FileWindows(std::FILE *) {}
 FileWindows::~FileWindows() = default;
@@ -11,9 +11,6 @@ void FileWindows::unmap() {}
 const unsigned char *FileWindows::map(uint64_t, std::size_t) { return nullptr; }
 bool FileWindows::lost_bytes() const { return false; }
 
-KernelCopy copy_file_bytes(std::FILE *, uint64_t, std::FILE *, uint64_t, uint64_t, uint64_t &) {
-    return KernelCopy::unsupported;
-}
 bool writes_at_offsets(std::FILE *) { return false; }
 bool write_file_bytes(std::FILE *, uint64_t, const void *, std::size_t) { return false; }
 
