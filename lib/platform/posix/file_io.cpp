@@ -116,9 +116,6 @@ const unsigned char *FileWindows::map(uint64_t offset, std::size_t length) {
     void *base = mmap(nullptr, span, PROT_READ, MAP_SHARED, fd_, static_cast<off_t>(start));
     if (base == MAP_FAILED) return nullptr;
     madvise(base, span, MADV_SEQUENTIAL);
-    // Windows are taken in file order: have the next one read from the disk
-    // while this one is used.
-    posix_fadvise(fd_, static_cast<off_t>(start + span), static_cast<off_t>(span), POSIX_FADV_WILLNEED);
     base_ = base;
     mapped_ = span;
     WindowSlot &slot = *static_cast<WindowSlot *>(slot_);
