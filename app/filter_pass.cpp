@@ -333,7 +333,9 @@ PassResult run_filter_pass(const RunState &run) {
     if (record_length == 0) return pass; // rejected input, or no record layout: nothing to filter
     const RangeFilter filter = select_range_filter(record_length, run.AttrID);
     if (!filter) {
+        // The refusal leaves the header copy in place, interrupted or not.
         std::fflush(pass.fout.get());
+        veltrax::platform::disarm_output_removal();
         fail("\nInput file (%s) does not carry GPS Time Information (Attribute 13)\n\n", run.filenamein);
     }
 
