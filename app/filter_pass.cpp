@@ -15,6 +15,7 @@
 #include "large_files.h"
 #include "paths.h"
 #include "record_filter.h"
+#include "record_windows.h"
 
 using veltrax::FilePtr;
 using veltrax::load_le;
@@ -67,7 +68,7 @@ FilterCounts filter_streamed(std::FILE *fin, std::size_t record_length, RangeFil
 // records are gathered and written from the buffer.
 class MappedOutput {
 public:
-    MappedOutput(const veltrax::platform::FileWindows &input, FilePtr &fout, uint64_t offset, const RunState &run)
+    MappedOutput(const veltrax::RecordWindows &input, FilePtr &fout, uint64_t offset, const RunState &run)
         : input_(input), fout_(fout), offset_(offset), run_(run),
           buffer_(new (std::nothrow) unsigned char[kBufferBytes]) {
         if (!buffer_)
@@ -141,7 +142,7 @@ private:
         write_failed(fout_, run_.filenameout);
     }
 
-    const veltrax::platform::FileWindows &input_;
+    const veltrax::RecordWindows &input_;
     FilePtr &fout_;
     uint64_t offset_; // where the next byte written goes in the output
     const RunState &run_;
@@ -158,28 +159,18 @@ private:
 // cannot be mapped or the output is not a regular file.
 bool filter_mapped(std::FILE *fin, uint64_t data_offset, std::size_t record_length, RangeFilter filter, double min,
                    double max, FilePtr &fout, const RunState &run, FilterCounts &counts) {
-    // Windows of a few MiB keep the mapped pages that count as the process's
-    // own memory small; blocks of a few thousand records stay in the caches
-    // between the range test and the copy.
-    constexpr std::size_t kWindowBytes = std::size_t{4} << 20, kBlockRecords = 4096;
-    veltrax::platform::FileWindows input(fin);
+    // Blocks of a few thousand records stay in the caches between the range
+    // test and the copy.
+    constexpr std::size_t kBlockRecords = 4096;
+    veltrax::RecordWindows input(fin, data_offset, record_length);
     if (!input.usable() || !veltrax::platform::writes_at_offsets(fout.get())) return false;
-    const uint64_t records = input.size() > data_offset ? (input.size() - data_offset) / record_length : 0;
-    if (records == 0) return true;
-    const uint64_t window_records = kWindowBytes / record_length;
 
     // The header and the variable-length records go first.
     if (std::fflush(fout.get()) != 0) write_failed(fout, run.filenameout);
     MappedOutput output(input, fout, data_offset, run);
     std::size_t kept_before = 0;
-    for (uint64_t first = 0; first < records; first += window_records) {
-        const std::size_t n = static_cast<std::size_t>(std::min(window_records, records - first));
-        const uint64_t window_offset = data_offset + first * record_length;
-        const unsigned char *window = input.map(window_offset, n * record_length);
-        if (!window) {
-            if (first == 0) return false; // refused from the start: the portable path takes over
-            read_failed(fout, run);
-        }
+    const unsigned char *window = nullptr;
+    while (const std::size_t n = input.next(window)) {
         for (std::size_t at = 0; at < n; at += kBlockRecords) {
             const std::size_t block = std::min(kBlockRecords, n - at);
             const std::size_t bytes = block * record_length;
@@ -198,14 +189,15 @@ bool filter_mapped(std::FILE *fin, uint64_t data_offset, std::size_t record_leng
                 kept = keep(records_at, block, output.room(bytes), min, max);
                 if (kept != block && kept > 0) output.keep_room(kept * record_length);
             }
-            if (kept == block) output.keep_run(window_offset + at * record_length, records_at, bytes);
+            if (kept == block) output.keep_run(input.offset() + at * record_length, records_at, bytes);
             kept_before = kept == block ? kBlockRecords : kept;
             counts.written += kept;
         }
-        output.write_all();
-        if (input.lost_bytes()) read_failed(fout, run);
+        output.write_all(); // while the window is still mapped
         counts.read += n;
     }
+    if (input.refused()) return false; // the portable path takes over
+    if (input.failed()) read_failed(fout, run);
     output.finish();
     return true;
 }

@@ -1,15 +1,14 @@
 // Header update: the point count, the counts by return and the bounding box
 // of a LAS file, recomputed from its point records and rewritten in place.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
 #include "Veltrax_LiDAR.h"
-#include "file_io.h"
 #include "header_update.h"
 #include "las_bytes.h"
 #include "point_summary.h"
+#include "record_windows.h"
 #include "stdio_file.h"
 
 using veltrax::HeaderUpdate;
@@ -41,21 +40,11 @@ VELTRAX_SSE41_VARIANT void summarize_block(std::size_t record_length, const unsi
 // through the stream otherwise.
 HeaderUpdate summarize_file(std::FILE *fp, uint64_t data_offset, std::size_t record_length,
                             veltrax::PointSummary &summary) {
-    veltrax::platform::FileWindows file(fp);
-    if (file.usable()) {
-        constexpr std::size_t kWindowBytes = std::size_t{4} << 20;
-        const uint64_t records = file.size() > data_offset ? (file.size() - data_offset) / record_length : 0;
-        const uint64_t window_records = kWindowBytes / record_length;
-        uint64_t first = 0;
-        for (; first < records; first += window_records) {
-            const std::size_t n = static_cast<std::size_t>(std::min(window_records, records - first));
-            const unsigned char *window = file.map(data_offset + first * record_length, n * record_length);
-            if (!window) break;
-            summarize_block(record_length, window, n, summary);
-            if (file.lost_bytes()) return HeaderUpdate::cannot_read_records;
-        }
-        if (first >= records) return HeaderUpdate::updated;
-        if (first > 0) return HeaderUpdate::cannot_read_records;
+    veltrax::RecordWindows windows(fp, data_offset, record_length);
+    if (windows.usable()) {
+        const unsigned char *records = nullptr;
+        while (const std::size_t n = windows.next(records)) summarize_block(record_length, records, n, summary);
+        if (!windows.refused()) return windows.failed() ? HeaderUpdate::cannot_read_records : HeaderUpdate::updated;
         // Refused from the start: the stream takes over.
     }
     if (!veltrax::seek_to(fp, data_offset)) return HeaderUpdate::cannot_read_records;
