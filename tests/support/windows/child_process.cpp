@@ -32,6 +32,8 @@ namespace {
 // What exit(-1) leaves as a process's exit code on Windows.
 constexpr DWORD kExitMinusOne = 0xFFFFFFFF;
 
+constexpr int kLaunchAttempts = 5;
+
 intptr_t exit_jump[5];
 int exit_status = 0;
 
@@ -143,15 +145,26 @@ ChildResult run_program(const std::string &program, const std::vector<std::strin
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION child{};
     std::fflush(nullptr);
-    const bool started = CreateProcessW(wide(program).c_str(), command_line.data(), nullptr, nullptr, TRUE, 0,
-                                        nullptr, nullptr, &startup, &child);
+    // Wine now and then fails to bring up a new process on a loaded machine
+    // (its loader cannot place the image); that says nothing of the program,
+    // so the launch is tried again before the case is failed.
+    bool started = false;
+    DWORD error = 0;
+    for (int attempt = 1; attempt <= kLaunchAttempts && !started; ++attempt) {
+        started = CreateProcessW(wide(program).c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                 nullptr, &startup, &child);
+        if (started) continue;
+        error = GetLastError();
+        std::fprintf(stderr, "cannot start %s (Windows error %lu), attempt %d\n", program.c_str(),
+                     static_cast<unsigned long>(error), attempt);
+        Sleep(200 * attempt);
+    }
     CloseHandle(write_end);
-    ChildResult result;
     if (!started) {
         CloseHandle(read_end);
-        result.status = 127;
-        return result;
+        throw std::runtime_error("cannot start " + program + ": Windows error " + std::to_string(error));
     }
+    ChildResult result;
     std::string out;
     char chunk[65536];
     DWORD got = 0;
