@@ -18,17 +18,6 @@ using testsupport::ScratchDir;
 
 namespace {
 
-LasFile two_points() {
-    LasFile input;
-    input.header.format = 1;
-    Point ground, other;
-    ground.classification = 2;
-    ground.x = 5;
-    other.classification = 1;
-    input.points = {ground, other};
-    return input;
-}
-
 TEST(Faults, the_same_file_as_input_and_output_is_refused_untouched) {
     ScratchDir dir;
     const Bytes bytes = lasfix::file_bytes(two_points());

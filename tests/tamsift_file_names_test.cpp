@@ -19,18 +19,8 @@ using testsupport::ScratchDir;
 
 namespace {
 
-LasFile ground_and_other() {
-    LasFile input;
-    input.header.format = 1;
-    Point ground, other;
-    ground.classification = 2;
-    other.classification = 1;
-    input.points = {ground, other};
-    return input;
-}
-
 TEST(FileNames, spaces_and_letters_beyond_ascii_work_as_input_and_output) {
-    const LasFile input = ground_and_other();
+    const LasFile input = two_points();
     const struct {
         const char *in, *out, *min, *max;
         std::string tail; // after the echo; "%o" stands for the output's path
@@ -60,7 +50,7 @@ TEST(FileNames, other_windows_spellings_of_the_input_are_refused_as_the_same_fil
     if (!testsupport::kWindows)
         GTEST_SKIP() << "on POSIX systems another letter case or a backslash names another file";
     ScratchDir dir;
-    const Bytes bytes = lasfix::file_bytes(ground_and_other());
+    const Bytes bytes = lasfix::file_bytes(two_points());
     const std::string in = dir.write("tile.las", bytes);
     std::filesystem::create_directory(veltrax::platform::path_of(dir.file("Sub").c_str()));
     std::string backslashed = in;

@@ -11,6 +11,17 @@ std::string echo(const std::string &in, const std::string &out, const std::strin
            "\nMin: " + min + "    Max: " + max + "\n\n";
 }
 
+lasfix::LasFile two_points() {
+    lasfix::LasFile input;
+    input.header.format = 1;
+    lasfix::Point ground, other;
+    ground.classification = 2;
+    ground.x = 5;
+    other.classification = 1;
+    input.points = {ground, other};
+    return input;
+}
+
 std::string report(uint64_t declared, uint64_t kept, const std::string &percent) {
     char text[160];
     std::snprintf(text, sizeof text, "Input Records  : %9llu\nOutput Records : %9llu\n%% Retained     : %12s\n\n",

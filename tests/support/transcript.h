@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "las_builder.h"
 #include "test_support.h"
 
 namespace transcript {
@@ -41,6 +42,10 @@ std::string updated(const std::string &out);
 
 // Standard output with the elapsed-time figure replaced by "#.###".
 std::string masked(const std::string &stdout_text);
+
+// A format-1 file of two points, one ground (class 2, X 5) and one other
+// (class 1): the smallest input of which a run keeps part.
+lasfix::LasFile two_points();
 
 // Runs the built Tamsift with `args`; its standard output comes back masked.
 testsupport::ChildResult run_tamsift(const std::vector<std::string> &args);

@@ -145,25 +145,26 @@ ChildResult run_program(const std::string &program, const std::vector<std::strin
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION child{};
     std::fflush(nullptr);
-    // Wine now and then fails to bring up a new process on a loaded machine
-    // (its loader cannot place the image); that says nothing of the program,
-    // so the launch is tried again before the case is failed.
-    bool started = false;
-    DWORD error = 0;
-    for (int attempt = 1; attempt <= kLaunchAttempts && !started; ++attempt) {
-        started = CreateProcessW(wide(program).c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                 nullptr, &startup, &child);
-        if (started) continue;
-        error = GetLastError();
+    // Wine now and then fails to start a process on a loaded machine. The
+    // program has not run then, so the launch is tried again before the case
+    // is failed, and a failure names Windows's error rather than passing for
+    // an exit status of the program.
+    const std::wstring image = wide(program);
+    for (int attempt = 1;; ++attempt) {
+        if (CreateProcessW(image.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
+                           &child))
+            break;
+        const DWORD error = GetLastError();
         std::fprintf(stderr, "cannot start %s (Windows error %lu), attempt %d\n", program.c_str(),
                      static_cast<unsigned long>(error), attempt);
+        if (attempt == kLaunchAttempts) {
+            CloseHandle(write_end);
+            CloseHandle(read_end);
+            throw std::runtime_error("cannot start " + program + ": Windows error " + std::to_string(error));
+        }
         Sleep(200 * attempt);
     }
     CloseHandle(write_end);
-    if (!started) {
-        CloseHandle(read_end);
-        throw std::runtime_error("cannot start " + program + ": Windows error " + std::to_string(error));
-    }
     ChildResult result;
     std::string out;
     char chunk[65536];
