@@ -1,6 +1,5 @@
 // Tamsift's run: the arguments, the echo, the filter pass, the report and the
 // header rewrite.
-#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,31 +10,11 @@
 #include "Tamsift.h"
 #include "filter_pass.h"
 #include "interrupt.h"
+#include "range_bound.h"
+#include "run_end.h"
+#include "usage.h"
 
 namespace {
-
-struct Attribute {
-    const char *accepted_text;
-    const char *list_line;
-    const char *echo_name;
-};
-
-// Row k describes attribute number k + 1.
-constexpr Attribute kAttributes[13] = {
-    {"1", " 1\tX", "X"},
-    {"2", " 2\tY", "Y"},
-    {"3", " 3\tZ", "Z"},
-    {"4", " 4\tIntensity", "Intensity"},
-    {"5", " 5\tReturn Number", "Return Number"},
-    {"6", " 6\tNumber of Returns", "Number of Returns"},
-    {"7", " 7\tScan Direction Flag", "Scan Direction Flag"},
-    {"8", " 8\tEdge of Flight Line", "Edge of Flight Line"},
-    {"9", " 9\tClassification", "Class"},
-    {"10", "10\tScan Angle Rank", "Scan Angle Rank"},
-    {"11", "11\tUser Data         or   File Marker", "User Data / File Marker"},
-    {"12", "12\tPoint Source ID   or   User Bit Field", "Point Source ID / User Bit Field"},
-    {"13", "13\tGPS Time\n", "GPS Time"},
-};
 
 [[noreturn]] void fail_with_usage(const char *line) {
     std::puts(line);
@@ -43,51 +22,10 @@ constexpr Attribute kAttributes[13] = {
     tamsift::end_run();
 }
 
-std::string formatted(const char *format, double value) {
-    std::string text(static_cast<std::size_t>(std::snprintf(nullptr, 0, format, value)), '\0');
-    std::snprintf(text.data(), text.size() + 1, format, value);
-    return text;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-// The value of the longest decimal number at the start of `text`, after
-// blanks: sign, digits, fraction and exponent; 0 when there is none. The
-// library's conversion alone would also read "inf", "nan" and hexadecimal.
-double decimal_prefix_value(const char *text) {
-    const char *end = text;
-    while (std::isspace(static_cast<unsigned char>(*end))) ++end;
-    const char *const start = end;
-    if (*end == '+' || *end == '-') ++end;
-    const char *const integer = end;
-    while (is_digit(*end)) ++end;
-    bool has_digits = end > integer;
-    if (*end == '.') {
-        const char *const fraction = ++end;
-        while (is_digit(*end)) ++end;
-        has_digits = has_digits || end > fraction;
-    }
-    if (!has_digits) return 0.0;
-    if (*end == 'e' || *end == 'E') {
-        const char *exponent = end + 1;
-        if (*exponent == '+' || *exponent == '-') ++exponent;
-        if (is_digit(*exponent)) {
-            while (is_digit(*exponent)) ++exponent;
-            end = exponent;
-        }
-    }
-    return std::strtod(std::string(start, end).c_str(), nullptr);
-}
-
-// A range bound must read as its own value: the six-decimal rendering of the
-// value of the text's numeric prefix must not sort before the text as typed
-// (both with a newline appended, compared as unsigned bytes). So "2", "-1.5"
-// and "2." pass; "1e3", "5x" and "0.0000001" fail.
+// A range bound that fails the numeric test ends the run with `message`.
 double checked_bound(const char *text, const char *message) {
-    const double value = decimal_prefix_value(text);
-    const std::string rendering = formatted("%f\n", value);
-    const std::string typed = std::string(text) + "\n";
-    if (std::strcmp(rendering.c_str(), typed.c_str()) < 0) fail_with_usage(message);
+    double value = 0.0;
+    if (!tamsift::read_range_bound(text, value)) fail_with_usage(message);
     return value;
 }
 
@@ -99,12 +37,6 @@ double retained_percent(uint64_t rec_cnt, uint32_t declared, uint64_t records_re
 }
 
 } // namespace
-
-void usage() { std::puts("Usage:\nTamsift <Input LAS> <Output LAS> <Attribute> <Min> <Max>\n"); }
-
-void list_attributes() {
-    for (const Attribute &attribute : kAttributes) std::puts(attribute.list_line);
-}
 
 int tamsift::run(int argc, char **argv) {
     if (argc != 6) {
@@ -120,23 +52,20 @@ int tamsift::run(int argc, char **argv) {
     run.filenamein = argv[1];
     run.filenameout = argv[2];
 
-    int16_t flag = -1;
-    for (const Attribute &attribute : kAttributes)
-        if (std::strcmp(argv[3], attribute.accepted_text) == 0) flag = 0;
-    if (flag == -1) {
+    run.AttrID = tamsift::attribute_number(argv[3]);
+    if (run.AttrID == 0) {
         std::puts("\nWrong Attribute choice\n");
         list_attributes();
         usage();
         tamsift::end_run();
     }
-    run.AttrID = std::atoi(argv[3]);
     run.AttrMin = checked_bound(argv[4], "\nError in specified minimum Attribute value\n");
     run.AttrMax = checked_bound(argv[5], "\nError in specified maximum Attribute value\n");
     if (run.AttrMin > run.AttrMax) fail_with_usage("\nAttribute maximum should not be smaller than Attribute minimum\n");
 
     std::printf("\n\nInput File     :   %s\n", run.filenamein);
     std::printf("Output File    :   %s\n\n", run.filenameout);
-    std::printf("Attribute = %s\n", kAttributes[run.AttrID - 1].echo_name);
+    std::printf("Attribute = %s\n", tamsift::kAttributes[run.AttrID - 1].echo_name);
     std::printf("Min: %.f    Max: %.f\n\n", run.AttrMin, run.AttrMax);
 
     // The class is not tested here: a rejected file selects no record group,

@@ -8,7 +8,6 @@
 #include <memory>
 #include <new>
 
-#include "Tamsift.h"
 #include "Veltrax_LiDAR.h"
 #include "file_io.h"
 #include "interrupt.h"
@@ -16,6 +15,8 @@
 #include "paths.h"
 #include "record_filter.h"
 #include "record_windows.h"
+#include "run_end.h"
+#include "usage.h"
 
 using veltrax::FilePtr;
 using veltrax::load_le;

@@ -10,6 +10,7 @@
 #include "console.h"
 #include "interrupt.h"
 #include "process.h"
+#include "run_end.h"
 
 [[noreturn]] void tamsift::end_run() { std::exit(-1); }
 

@@ -17,6 +17,7 @@
 #include "Tamsift.h"
 #include "fuzz_files.h"
 #include "las_bytes.h"
+#include "run_end.h"
 
 namespace {
 
