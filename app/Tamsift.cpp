@@ -90,7 +90,7 @@ int tamsift::run(int argc, char **argv) {
     std::rewind(pass.fout.get());
     if (std::fwrite(pass.ph12, 1, sizeof pass.ph12, pass.fout.get()) != sizeof pass.ph12 ||
         !veltrax::close_file(pass.fout))
-        tamsift::fail_and_remove_output("\nCannot write output LAS file %s\n\n", run.filenameout, pass.fout);
+        tamsift::fail_run("\nCannot write output LAS file %s\n\n", run.filenameout);
     pass.fin.reset();
 
     std::printf("... Updating Header ...%55s\r", "");

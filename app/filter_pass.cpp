@@ -3,16 +3,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <memory>
 #include <new>
+#include <optional>
 
 #include "Veltrax_LiDAR.h"
 #include "file_io.h"
 #include "interrupt.h"
 #include "large_files.h"
-#include "paths.h"
+#include "file_identity.h"
+#include "output_file.h"
 #include "record_filter.h"
 #include "record_windows.h"
 #include "run_end.h"
@@ -27,30 +28,26 @@ namespace {
 
 constexpr std::size_t kCopyBlockBytes = std::size_t{1} << 20;
 
-[[noreturn]] void write_failed(FilePtr &fout, const char *filenameout) {
-    fail_and_remove_output("\nCannot write output LAS file %s\n\n", filenameout, fout);
-}
+[[noreturn]] void write_failed(const char *filenameout) { fail_run("\nCannot write output LAS file %s\n\n", filenameout); }
 
 void write_or_fail(const unsigned char *bytes, std::size_t size, FilePtr &fout, const char *filenameout) {
-    if (std::fwrite(bytes, 1, size, fout.get()) != size) write_failed(fout, filenameout);
+    if (std::fwrite(bytes, 1, size, fout.get()) != size) write_failed(filenameout);
 }
 
 struct FilterCounts {
     uint64_t written = 0, read = 0;
 };
 
-[[noreturn]] void read_failed(FilePtr &fout, const RunState &run) {
-    fail_and_remove_output("\nCannot read input LAS file %s\n\n", run.filenamein, fout);
-}
+[[noreturn]] void read_failed(const RunState &run) { fail_run("\nCannot read input LAS file %s\n\n", run.filenamein); }
 
-// The portable path: streams the records from the input's position to its
-// end in large blocks of whole records, compacts the retained ones of each
-// block in place and writes them in one write.
-FilterCounts filter_streamed(std::FILE *fin, std::size_t record_length, RangeFilter filter, double min, double max,
-                             FilePtr &fout, const RunState &run) {
-    veltrax::RecordBlocks blocks(fin, record_length);
+// The portable path: streams at most `max_records` records from the input's
+// position in large blocks of whole records, compacts the retained ones of
+// each block in place and writes them in one write.
+FilterCounts filter_streamed(std::FILE *fin, std::size_t record_length, uint64_t max_records, RangeFilter filter,
+                             double min, double max, FilePtr &fout, const RunState &run) {
+    veltrax::RecordBlocks blocks(fin, record_length, max_records);
     if (!blocks.allocated())
-        fail_and_remove_output("\nCannot allocate memory for the point records of %s\n\n", run.filenamein, fout);
+        fail_run("\nCannot allocate memory for the point records of %s\n\n", run.filenamein);
     FilterCounts counts;
     unsigned char *records = nullptr;
     while (const std::size_t n = blocks.next(records)) {
@@ -59,7 +56,7 @@ FilterCounts filter_streamed(std::FILE *fin, std::size_t record_length, RangeFil
         counts.written += kept;
         counts.read += n;
     }
-    if (blocks.failed()) read_failed(fout, run);
+    if (blocks.failed()) read_failed(run);
     return counts;
 }
 
@@ -73,7 +70,7 @@ public:
         : input_(input), fout_(fout), offset_(offset), run_(run),
           buffer_(new (std::nothrow) unsigned char[kBufferBytes]) {
         if (!buffer_)
-            fail_and_remove_output("\nCannot allocate memory for the point records of %s\n\n", run.filenamein, fout);
+            fail_run("\nCannot allocate memory for the point records of %s\n\n", run.filenamein);
     }
 
     // Room for up to `bytes` (at most one block) after what is gathered.
@@ -114,7 +111,7 @@ public:
     // record written.
     void finish() {
         write_all();
-        if (!veltrax::seek_to(fout_.get(), offset_)) write_failed(fout_, run_.filenameout);
+        if (!veltrax::seek_to(fout_.get(), offset_)) write_failed(run_.filenameout);
     }
 
 private:
@@ -139,8 +136,8 @@ private:
     // A write from the mapping also fails when the input lost the bytes it
     // was to take: that is the input's fault, not the output's.
     [[noreturn]] void failed_writing() {
-        if (input_.lost_bytes()) read_failed(fout_, run_);
-        write_failed(fout_, run_.filenameout);
+        if (input_.lost_bytes()) read_failed(run_);
+        write_failed(run_.filenameout);
     }
 
     const veltrax::RecordWindows &input_;
@@ -154,20 +151,20 @@ private:
     const unsigned char *run_bytes_ = nullptr;
 };
 
-// The mapped path: the input is read through bounded windows of its mapping,
-// the range is tested block by block, and only the retained bytes are
-// copied. Returns false, having read and written nothing, when the input
-// cannot be mapped or the output is not a regular file.
-bool filter_mapped(std::FILE *fin, uint64_t data_offset, std::size_t record_length, RangeFilter filter, double min,
-                   double max, FilePtr &fout, const RunState &run, FilterCounts &counts) {
+// The mapped path: the input is read, up to byte `end`, through bounded
+// windows of its mapping, the range is tested block by block, and only the
+// retained bytes are copied. Returns false, having read and written nothing,
+// when the input cannot be mapped or the output is not a regular file.
+bool filter_mapped(std::FILE *fin, uint64_t data_offset, uint64_t end, std::size_t record_length, RangeFilter filter,
+                   double min, double max, FilePtr &fout, const RunState &run, FilterCounts &counts) {
     // Blocks of a few thousand records stay in the caches between the range
     // test and the copy.
     constexpr std::size_t kBlockRecords = 4096;
-    veltrax::RecordWindows input(fin, data_offset, record_length);
+    veltrax::RecordWindows input(fin, data_offset, record_length, end);
     if (!input.usable() || !veltrax::platform::writes_at_offsets(fout.get())) return false;
 
     // The header and the variable-length records go first.
-    if (std::fflush(fout.get()) != 0) write_failed(fout, run.filenameout);
+    if (std::fflush(fout.get()) != 0) write_failed(run.filenameout);
     MappedOutput output(input, fout, data_offset, run);
     std::size_t kept_before = 0;
     const unsigned char *window = nullptr;
@@ -198,21 +195,9 @@ bool filter_mapped(std::FILE *fin, uint64_t data_offset, std::size_t record_leng
         counts.read += n;
     }
     if (input.refused()) return false; // the portable path takes over
-    if (input.failed()) read_failed(fout, run);
+    if (input.failed()) read_failed(run);
     output.finish();
     return true;
-}
-
-// Whether two names reach the same file: through another path, a symbolic
-// link or a hard link.
-bool same_file(const char *a, const char *b) {
-    std::error_code ignored;
-    return std::filesystem::equivalent(veltrax::platform::path_of(a), veltrax::platform::path_of(b), ignored);
-}
-
-[[noreturn]] void fail(const char *format, const char *filename) {
-    std::printf(format, filename);
-    end_run();
 }
 
 // Copies the input's bytes from the end of the header to the first record
@@ -223,8 +208,7 @@ void copy_variable_length_records(std::FILE *fin, uint64_t bytes, FilePtr &fout,
     static constexpr unsigned char kZeros[4096] = {};
     const std::unique_ptr<unsigned char[]> block(new (std::nothrow) unsigned char[kCopyBlockBytes]);
     if (!block)
-        fail_and_remove_output("\nCannot allocate memory for the variable-length records of %s\n\n", run.filenamein,
-                               fout);
+        fail_run("\nCannot allocate memory for the variable-length records of %s\n\n", run.filenamein);
     while (bytes > 0) {
         const std::size_t want = static_cast<std::size_t>(std::min<uint64_t>(bytes, kCopyBlockBytes));
         const std::size_t got = std::fread(block.get(), 1, want, fin);
@@ -233,41 +217,63 @@ void copy_variable_length_records(std::FILE *fin, uint64_t bytes, FilePtr &fout,
             zeros = std::memcmp(block.get() + at, kZeros, std::min(sizeof kZeros, got - at)) == 0;
         if (!zeros) write_or_fail(block.get(), got, fout, run.filenameout);
         else if (veltrax::platform::seek_stream(fout.get(), static_cast<int64_t>(got), SEEK_CUR) != 0)
-            write_failed(fout, run.filenameout);
+            write_failed(run.filenameout);
         if (got < want) break; // the input ends before its first record
         bytes -= got;
     }
-    if (std::ferror(fin)) read_failed(fout, run);
+    if (std::ferror(fin)) read_failed(run);
 }
 
-// Opens the output, creating or emptying it, and arms its removal for a
-// failed or an interrupted run. What is removed is the file written: through
-// a symbolic link, the link's target. An interruption during the open waits
-// until the file is armed, so that it cannot leave the file created or
-// emptied behind; except when the name reaches an existing file that is not
+[[noreturn]] void refuse_output(const char *filenameout) {
+    std::printf("\nCannot open output LAS file %s for writing\n\n", filenameout);
+    usage();
+    end_run();
+}
+
+[[noreturn]] void refuse_same_file(const char *filenameout) {
+    error_msg(3, filenameout);
+    end_run();
+}
+
+struct Output {
+    FilePtr stream;
+    bool created = false; // this run made the file
+    bool regular = false; // not a device or a pipe
+};
+
+// Opens the output without emptying what it holds: until the run knows that
+// it will write there, an earlier file of that name stays as it was. A file
+// that the open creates is the run's own and armed for removal at once; an
+// interruption during the open waits until then, so that it cannot leave the
+// new file behind. Except when the name reaches an existing file that is not
 // a regular one (a device, a pipe): nothing is armed for that, and the open
 // of a pipe waits for a reader, which must stay interruptible.
-FilePtr open_output(const char *filenameout) {
-    std::error_code error;
-    const std::filesystem::path path = veltrax::platform::path_of(filenameout);
-    const std::filesystem::file_status existing = std::filesystem::status(path, error);
-    if (std::filesystem::exists(existing) && !std::filesystem::is_regular_file(existing))
-        return veltrax::open_file(filenameout, "w+b");
+Output open_output(const char *filenameout) {
+    std::optional<veltrax::platform::HeldInterruptions> held;
+    if (!veltrax::platform::names_special_file(filenameout)) held.emplace();
+    const veltrax::platform::OutputFile opened = veltrax::platform::open_output_file(filenameout);
+    Output output{FilePtr(opened.stream), opened.created, opened.regular};
+    if (!output.stream || (output.created && !veltrax::platform::arm_output_removal(filenameout, opened.stream)))
+        refuse_output(filenameout);
+    return output;
+}
+
+// From here the run writes the output: an earlier file of that name is
+// emptied, and armed for removal at the same moment.
+void take_over_output(const Output &output, const char *filenameout) {
+    if (output.created || !output.regular) return;
     const veltrax::platform::HeldInterruptions held;
-    FilePtr fout = veltrax::open_file(filenameout, "w+b");
-    if (fout) {
-        const std::filesystem::path written = std::filesystem::canonical(path, error);
-        if (!error) veltrax::platform::arm_output_removal(written, fout.get());
+    if (!veltrax::platform::arm_output_removal(filenameout, output.stream.get())) refuse_output(filenameout);
+    if (!veltrax::platform::empty_file(output.stream.get())) {
+        veltrax::platform::disarm_output_removal(); // the earlier file is as it was
+        write_failed(filenameout);
     }
-    return fout;
 }
 
 } // namespace
 
-void fail_and_remove_output(const char *format, const char *filename, FilePtr &fout) {
+void fail_run(const char *format, const char *filename) {
     std::printf(format, filename);
-    fout.reset();
-    veltrax::platform::remove_armed_output();
     end_run();
 }
 
@@ -300,37 +306,54 @@ PassResult run_filter_pass(const RunState &run) {
         usage();
         end_run();
     }
-    // Opening the output would empty the input before it is read.
-    if (same_file(run.filenamein, run.filenameout)) {
-        error_msg(3, run.filenameout);
-        end_run();
-    }
+    const std::optional<veltrax::platform::FileIdentity> input = veltrax::platform::identity_of(pass.fin.get());
+    // Records are read up to the size the input had when it was opened, so
+    // that one that grows meanwhile gives the same bytes on every path.
+    const uint64_t input_end = veltrax::platform::regular_file_size(pass.fin.get()).value_or(UINT64_MAX);
+    // Opening the output would empty the input before it is read. Told here
+    // by the names, before anything else is looked at, and again below by
+    // the open files themselves.
+    if (input && veltrax::platform::identity_of(run.filenameout) == input) refuse_same_file(run.filenameout);
     // The whole header is read, and checked, before any output exists.
     if (std::fread(pass.ph12, 1, sizeof pass.ph12, pass.fin.get()) != sizeof pass.ph12)
-        fail(std::ferror(pass.fin.get()) ? "\nCannot read input LAS file %s\n\n"
-                                         : "\nInput LAS file %s is shorter than its 227-byte header\n\n",
-             run.filenamein);
+        fail_run(std::ferror(pass.fin.get()) ? "\nCannot read input LAS file %s\n\n"
+                                             : "\nInput LAS file %s is shorter than its 227-byte header\n\n",
+                 run.filenamein);
     const std::size_t record_length = veltrax::record_length_of(run.LASType);
+    // The record layout comes from the class that check_las gave the file it
+    // opened by name; the header read from this stream must give the same,
+    // or the name now reaches another file, whose records that layout would
+    // cut wrongly.
+    if (record_length != 0 && veltrax::las_type_of_header(pass.ph12) != run.LASType)
+        fail_run("\nCannot read input LAS file %s\n\n", run.filenamein);
     const uint32_t offset_to_data = VELTRAX_FIELD(LAS12Header, OffsetToData, pass.ph12);
     if (record_length != 0 && offset_to_data < veltrax::kPublicHeaderSize)
-        fail("\nOffsetToData of input LAS file %s lies inside its 227-byte header\n\n", run.filenamein);
+        fail_run("\nOffsetToData of input LAS file %s lies inside its 227-byte header\n\n", run.filenamein);
 
-    pass.fout = open_output(run.filenameout);
-    if (!pass.fout) {
-        std::printf("\nCannot open output LAS file %s for writing\n\n", run.filenameout);
-        usage();
-        end_run();
-    }
-    write_or_fail(pass.ph12, sizeof pass.ph12, pass.fout, run.filenameout);
+    Output output = open_output(run.filenameout);
+    const std::optional<veltrax::platform::FileIdentity> written = veltrax::platform::identity_of(output.stream.get());
+    if (input && written == input) refuse_same_file(run.filenameout);
+    // A regular output that cannot be told apart from the input is not written.
+    if (output.regular && (!input || !written)) refuse_output(run.filenameout);
+
+    const RangeFilter filter = record_length != 0 ? select_range_filter(record_length, run.AttrID) : RangeFilter{};
+    // Known from the header alone: the output name is left as it was (a
+    // file this run created goes with the exit).
+    if (record_length != 0 && !filter)
+        fail_run("\nInput file (%s) does not carry GPS Time Information (Attribute 13)\n\n", run.filenamein);
+
+    take_over_output(output, run.filenameout);
+    pass.fout = std::move(output.stream);
+    // While the records are written, a file cut short (the process killed,
+    // the machine stopped) must not pass for a LAS file: the header copy goes
+    // out without its signature, which the rewrite of the header after the
+    // pass puts in place. A device or a pipe gets the header as it is.
+    unsigned char header_copy[sizeof pass.ph12];
+    std::memcpy(header_copy, pass.ph12, sizeof header_copy);
+    if (output.regular) std::memset(header_copy, 0, 4);
+    write_or_fail(header_copy, sizeof header_copy, pass.fout, run.filenameout);
 
     if (record_length == 0) return pass; // rejected input, or no record layout: nothing to filter
-    const RangeFilter filter = select_range_filter(record_length, run.AttrID);
-    if (!filter) {
-        // The refusal leaves the header copy in place, interrupted or not.
-        std::fflush(pass.fout.get());
-        veltrax::platform::disarm_output_removal();
-        fail("\nInput file (%s) does not carry GPS Time Information (Attribute 13)\n\n", run.filenamein);
-    }
 
     copy_variable_length_records(pass.fin.get(), offset_to_data - veltrax::kPublicHeaderSize, pass.fout, run);
 
@@ -344,9 +367,13 @@ PassResult run_filter_pass(const RunState &run) {
     }
 
     FilterCounts counts;
-    if (!filter_mapped(pass.fin.get(), offset_to_data, record_length, filter, min, max, pass.fout, run, counts))
-        counts = filter_streamed(pass.fin.get(), record_length, filter, min, max, pass.fout, run);
-    if (std::fflush(pass.fout.get()) != 0) write_failed(pass.fout, run.filenameout);
+    const uint64_t max_records = input_end == UINT64_MAX ? UINT64_MAX
+                                 : input_end > offset_to_data ? (input_end - offset_to_data) / record_length
+                                                              : 0;
+    if (!filter_mapped(pass.fin.get(), offset_to_data, input_end, record_length, filter, min, max, pass.fout, run,
+                       counts))
+        counts = filter_streamed(pass.fin.get(), record_length, max_records, filter, min, max, pass.fout, run);
+    if (std::fflush(pass.fout.get()) != 0) write_failed(run.filenameout);
     pass.rec_cnt = counts.written;
     pass.records_read = counts.read;
     return pass;

@@ -39,9 +39,9 @@ struct RawBounds {
 };
 RawBounds raw_bounds(double min, double max, double offset, double scale);
 
-// Prints a failure message about `filename`, removes the partial output and
-// ends the run.
-[[noreturn]] void fail_and_remove_output(const char *format, const char *filename, veltrax::FilePtr &fout);
+// Prints a failure message about `filename` and ends the run, which removes
+// the output it was writing.
+[[noreturn]] void fail_run(const char *format, const char *filename);
 
 } // namespace tamsift
 

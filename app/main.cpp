@@ -15,8 +15,12 @@
 [[noreturn]] void tamsift::end_run() { std::exit(-1); }
 
 int main(int argc, char **argv) {
-    veltrax::platform::ignore_broken_pipe();
+    veltrax::platform::fail_writes_instead_of_signals();
     veltrax::platform::handle_interruptions();
+    // Every way out of a failed run ends the process, the toolkit's own
+    // (update_header ends it on a failure) included: whatever the run had
+    // written goes with it. A complete run has disarmed the removal.
+    std::atexit(veltrax::platform::remove_armed_output);
     veltrax::platform::use_utf8_console();
     std::vector<std::string> arguments = veltrax::platform::utf8_arguments(argc, argv);
     std::vector<char *> utf8_argv;

@@ -5,7 +5,7 @@
 //
 // Whatever happens, the input stays byte-identical; a run that succeeds
 // leaves an output whose header counts its whole records; a run that fails
-// leaves no output, or only the 227-byte header copy of the GPS-time refusal.
+// leaves no output.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +16,7 @@
 
 #include "Tamsift.h"
 #include "fuzz_files.h"
+#include "interrupt.h"
 #include "las_bytes.h"
 #include "run_end.h"
 
@@ -34,8 +35,12 @@ std::string bound_text(const uint8_t *bytes, bool exponent) {
 
 } // namespace
 
-// Here a failed run ends only itself; its streams close as the stack unwinds.
-[[noreturn]] void tamsift::end_run() { throw RunEnded{}; }
+// Here a failed run ends only itself; its streams close as the stack unwinds,
+// and what it wrote is removed as the program's exit would remove it.
+[[noreturn]] void tamsift::end_run() {
+    veltrax::platform::remove_armed_output();
+    throw RunEnded{};
+}
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
     fuzzfiles::silence_stdout();
@@ -66,7 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
     std::fflush(stdout);
 
     if (fuzzfiles::read_file(in) != std::vector<uint8_t>(file, file + file_size)) std::abort();
-    const bool output_left = std::filesystem::exists(out);
     const std::vector<uint8_t> output = fuzzfiles::read_file(out);
     if (succeeded) {
         if (output.size() < veltrax::kPublicHeaderSize) std::abort();
@@ -74,8 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
         const uint64_t record_length = VELTRAX_FIELD(LAS12Header, PointDataRecordLength, output.data());
         const uint64_t count = VELTRAX_FIELD(LAS12Header, NumberOfPointReturns, output.data());
         if (count == 0 || output.size() != offset_to_data + count * record_length) std::abort();
-    } else if (output_left && !(output.size() == veltrax::kPublicHeaderSize &&
-                          std::memcmp(output.data(), file, veltrax::kPublicHeaderSize) == 0)) {
+    } else if (std::filesystem::exists(out)) {
         std::abort();
     }
     return 0;

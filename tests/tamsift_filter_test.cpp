@@ -246,22 +246,36 @@ TEST(FilterPass, nothing_retained_removes_the_output) {
     }
 }
 
-TEST(FilterPass, gps_time_on_records_without_it_leaves_the_header_copy) {
-    for (const uint8_t format : {0, 2}) {
-        SCOPED_TRACE(int(format));
-        LasFile input;
-        input.header.format = format;
-        input.vlr_bytes = Bytes(40, 0x11);
-        input.points = {make_point(1, 1, 1, 0, 9, 2, 0, 0, 0, 0)};
-        ScratchDir dir;
-        const Bytes bytes = lasfix::file_bytes(input);
-        const std::string in = dir.write("in.las", bytes), out = dir.file("out.las");
-        const auto result = run_tamsift({in, out, "13", "0", "1"});
-        EXPECT_EQ(result.out, kBanner + echo(in, out, "GPS Time", "0", "1") + "\nInput file (" + in +
-                                  ") does not carry GPS Time Information (Attribute 13)\n\n");
-        EXPECT_EQ(result.status, 255);
-        EXPECT_EQ(lasfix::read_bytes(out), Bytes(bytes.begin(), bytes.begin() + 227));
-    }
+// The refusal is known from the header alone: the output name is left
+// exactly as it was, and an output that cannot be opened is still the first
+// thing reported.
+TEST(FilterPass, gps_time_on_records_without_it_is_refused_leaving_the_output_name_as_it_was) {
+    const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    for (const uint8_t format : {0, 2})
+        for (const bool earlier_file : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "format " << int(format) << (earlier_file ? ", an earlier file" : ""));
+            LasFile input;
+            input.header.format = format;
+            input.vlr_bytes = Bytes(40, 0x11);
+            input.points = {make_point(1, 1, 1, 0, 9, 2, 0, 0, 0, 0)};
+            ScratchDir dir;
+            const Bytes bytes = lasfix::file_bytes(input);
+            const std::string in = dir.write("in.las", bytes), out = dir.file("out.las");
+            if (earlier_file) lasfix::write_bytes(out, earlier);
+            const auto result = run_tamsift({in, out, "13", "0", "1"});
+            EXPECT_EQ(result.out, kBanner + echo(in, out, "GPS Time", "0", "1") + "\nInput file (" + in +
+                                      ") does not carry GPS Time Information (Attribute 13)\n\n");
+            EXPECT_EQ(result.status, 255);
+            if (earlier_file) EXPECT_EQ(lasfix::read_bytes(out), earlier);
+            else EXPECT_FALSE(testsupport::file_exists(out));
+            EXPECT_EQ(lasfix::read_bytes(in), bytes);
+
+            const std::string unopenable = dir.file("no/such/dir/out.las");
+            const auto first = run_tamsift({in, unopenable, "13", "0", "1"});
+            EXPECT_EQ(first.out, kBanner + echo(in, unopenable, "GPS Time", "0", "1") + "\nCannot open output LAS file " +
+                                     unopenable + " for writing\n\n" + kUsage);
+            EXPECT_EQ(first.status, 255);
+        }
 }
 
 TEST(FilterPass, a_file_without_a_record_layout_ends_with_no_points) {

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include "output_check.h"
@@ -46,7 +47,8 @@ bool keep_class_2(const Point &point) { return point.classification == 2; }
 // Where the signal is sent.
 enum class At {
     first_open_of_input,    // check_las, before the output exists
-    output_open,            // the filter pass's open, which creates or empties it
+    output_open,            // the filter pass's open, which creates a missing output
+    output_emptied,         // the emptying of an earlier output
     records_after_first,    // a write of records, after a first block of them
     header_update_open,     // the header update's open for reading and writing
     header_update_write,    // the header update's write of the new header
@@ -60,12 +62,14 @@ std::function<bool(const SyscallStop &)> stop_at(At at, PathWatch &in, PathWatch
         in.follow(stop);
         out.follow(stop);
         const int opening = out.opening(stop), writing = out.writing(stop);
-        if (writing != -1 && !(writing & O_TRUNC)) header_written = true;
+        if (writing != -1 && out.pass_done()) header_written = true;
         switch (at) {
         case At::first_open_of_input: return in.opening(stop) != -1;
-        case At::output_open: return opening != -1 && (opening & O_TRUNC);
-        case At::records_after_first: return writing != -1 && (writing & O_TRUNC) && out.written_truncating() > data_at;
-        case At::header_update_open: return opening != -1 && (opening & O_ACCMODE) == O_RDWR && !(opening & O_TRUNC);
+        case At::output_open: return opening != -1 && (opening & O_ACCMODE) == O_RDWR && !out.pass_done();
+        case At::output_emptied:
+            return stop.entry && stop.number == SYS_ftruncate && out.is_open(static_cast<int>(stop.args[0]));
+        case At::records_after_first: return writing != -1 && !out.pass_done() && out.written_in_pass() > data_at;
+        case At::header_update_open: return opening != -1 && (opening & O_ACCMODE) == O_RDWR && out.pass_done();
         case At::header_update_write: return header_written;
         case At::standard_output_at_end:
             return header_written && stop.entry && testsupport::written_descriptor(stop) == STDOUT_FILENO;
@@ -97,7 +101,8 @@ TEST(Interruption, removes_the_output_being_written_and_ends_the_run_by_the_sign
         {"SIGHUP before an earlier output is opened", SIGHUP, At::first_open_of_input, Before::earlier_file,
          Left::earlier_file},
         {"SIGINT as the output is created", SIGINT, At::output_open, Before::nothing, Left::nothing},
-        {"SIGTERM as an earlier output is emptied", SIGTERM, At::output_open, Before::earlier_file, Left::nothing},
+        {"SIGTERM as an earlier output is opened", SIGTERM, At::output_open, Before::earlier_file, Left::earlier_file},
+        {"SIGTERM as an earlier output is emptied", SIGTERM, At::output_emptied, Before::earlier_file, Left::nothing},
         {"SIGTERM after the first block of records", SIGTERM, At::records_after_first, Before::nothing, Left::nothing},
         {"SIGINT after the first block of records", SIGINT, At::records_after_first, Before::nothing, Left::nothing},
         {"SIGHUP after the first block of records", SIGHUP, At::records_after_first, Before::nothing, Left::nothing},

@@ -139,8 +139,8 @@ TEST(IoPaths, an_input_truncated_while_it_is_read_fails_cleanly_or_yields_what_w
                     [&](const testsupport::SyscallStop &stop) {
                         out_watch.follow(stop);
                         const int writing = out_watch.writing(stop);
-                        return stop.entry && writing != -1 && (writing & O_TRUNC) &&
-                               (!after_header || out_watch.written_truncating() >= data_at);
+                        return stop.entry && writing != -1 && !out_watch.pass_done() &&
+                               (!after_header || out_watch.written_in_pass() >= data_at);
                     },
                     [&](const testsupport::SyscallStop &) { std::filesystem::resize_file(in, cut); });
                 if (!run.traced) GTEST_SKIP() << "ptrace is not permitted here";

@@ -64,6 +64,27 @@ constexpr std::size_t record_length_of(int16_t las_type) {
     }
 }
 
+// The class of an accepted LAS 1.x version and point format (minor version
+// 0-2, format 0-3) with its record length: 1-8; 0 for formats 2 and 3 in LAS
+// 1.0 and 1.1, which define no layout for them; -1 when the record length is
+// not the format's.
+constexpr int16_t las_type_of(uint8_t minor, uint8_t format, uint16_t record_length) {
+    constexpr uint16_t kRecordLength[4] = {20, 28, 26, 34};
+    if (minor < 2 && format >= 2) return 0;
+    return record_length == kRecordLength[format] ? static_cast<int16_t>(2 * minor + format + 1) : -1;
+}
+
+// The class that a 227-byte public header gives by the fields check_las
+// judges (signature, version, point format, record length); -1 for one that
+// it rejects.
+inline int16_t las_type_of_header(const unsigned char *header) {
+    const uint8_t major = VELTRAX_FIELD(LAS12Header, VersionMajor, header);
+    const uint8_t minor = VELTRAX_FIELD(LAS12Header, VersionMinor, header);
+    const uint8_t format = VELTRAX_FIELD(LAS12Header, PointDataFormatID, header);
+    if (std::memcmp(header, "LASF", 4) != 0 || major != 1 || minor > 2 || format > 3) return -1;
+    return las_type_of(minor, format, VELTRAX_FIELD(LAS12Header, PointDataRecordLength, header));
+}
+
 } // namespace veltrax
 
 #endif

@@ -13,16 +13,18 @@
 namespace veltrax {
 
 // The records from `data_offset` to the end of the file as it was when the
-// view was opened; a trailing partial record is never handed out. Windows of
-// a few MiB keep the mapped pages, which count as the process's own memory,
-// few whatever the size of the file.
+// view was opened, and before `end`; a trailing partial record is never
+// handed out. Windows of a few MiB keep the mapped pages, which count as the
+// process's own memory, few whatever the size of the file.
 class RecordWindows {
 public:
     static constexpr std::size_t kWindowBytes = std::size_t{4} << 20;
 
-    RecordWindows(std::FILE *fp, uint64_t data_offset, std::size_t record_length)
+    RecordWindows(std::FILE *fp, uint64_t data_offset, std::size_t record_length, uint64_t end = UINT64_MAX)
         : file_(fp), data_offset_(data_offset), record_length_(record_length),
-          records_(file_.size() > data_offset ? (file_.size() - data_offset) / record_length : 0),
+          records_(std::min(file_.size(), end) > data_offset
+                       ? (std::min(file_.size(), end) - data_offset) / record_length
+                       : 0),
           window_records_(kWindowBytes / record_length) {}
 
     // Whether the file can be mapped at all; when not, read it as a stream.

@@ -3,6 +3,7 @@
 #ifndef VELTRAX_STDIO_FILE_H
 #define VELTRAX_STDIO_FILE_H
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -37,15 +38,16 @@ inline bool seek_to(std::FILE *fp, uint64_t offset) {
 }
 
 // Hands out the point records of a stream in large blocks of whole records,
-// read sequentially from the stream's current position. A read that does not
-// deliver a whole record ends the sequence, exactly as reading one record at
-// a time would: a trailing partial record is never handed out.
+// read sequentially from the stream's current position, at most
+// `max_records` of them. A read that does not deliver a whole record ends the
+// sequence, exactly as reading one record at a time would: a trailing
+// partial record is never handed out.
 class RecordBlocks {
 public:
     static constexpr std::size_t kBlockBytes = std::size_t{1} << 20;
 
-    RecordBlocks(std::FILE *fp, std::size_t record_length)
-        : fp_(fp), record_length_(record_length),
+    RecordBlocks(std::FILE *fp, std::size_t record_length, uint64_t max_records = UINT64_MAX)
+        : fp_(fp), record_length_(record_length), records_left_(max_records),
           capacity_(kBlockBytes / record_length * record_length),
           buffer_(new (std::nothrow) unsigned char[capacity_]()) {}
 
@@ -57,11 +59,16 @@ public:
     // it holds; 0 at the end of the records. The block is the caller's to
     // rearrange until the next call.
     std::size_t next(unsigned char *&records) {
-        if (done_ || !buffer_) return 0;
-        const std::size_t got = std::fread(buffer_.get(), 1, capacity_, fp_);
-        if (got < capacity_) done_ = true;
+        if (done_ || !buffer_ || records_left_ == 0) return 0;
+        const std::size_t want = records_left_ < capacity_ / record_length_
+                                     ? static_cast<std::size_t>(records_left_) * record_length_
+                                     : capacity_;
+        const std::size_t got = std::fread(buffer_.get(), 1, want, fp_);
+        if (got < want) done_ = true;
         records = buffer_.get();
-        return got / record_length_;
+        const std::size_t n = got / record_length_;
+        records_left_ -= n;
+        return n;
     }
 
     // Whether the sequence ended on a read error rather than the end of file.
@@ -70,6 +77,7 @@ public:
 private:
     std::FILE *fp_;
     std::size_t record_length_;
+    uint64_t records_left_;
     std::size_t capacity_;
     std::unique_ptr<unsigned char[]> buffer_;
     bool done_ = false;

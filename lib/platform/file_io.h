@@ -22,7 +22,10 @@ bool mapping_allowed();
 // A file that another process truncates while it is mapped would kill the
 // process on the first touch of a page past its new end. Instead, such a page
 // reads as zeros and lost_bytes() turns true: a caller checks it after it has
-// used a window and treats the file as unreadable.
+// used a window and treats the file as unreadable. The bus-error handler that
+// does this is in place only while a view is open; the disposition it
+// replaced is given back when the last view closes, and any bus error that
+// is not a load from a window goes to it.
 class FileWindows {
 public:
     // A view of the file open behind `file`; the stream itself is not moved.

@@ -13,7 +13,6 @@
 #define VELTRAX_PLATFORM_INTERRUPT_H
 
 #include <cstdio>
-#include <filesystem>
 
 namespace veltrax::platform {
 
@@ -33,14 +32,20 @@ public:
     HeldInterruptions &operator=(const HeldInterruptions &) = delete;
 };
 
-// Arms the removal of `written`, the resolved name (symbolic links followed)
-// of the file that `stream` has just created or emptied. Nothing is armed
-// unless the stream's file is a regular file and `written` names it now: a
-// device or a pipe is never removed. Called while interruptions are held.
-void arm_output_removal(const std::filesystem::path &written, std::FILE *stream);
+// Arms the removal of the output open behind `stream`, which the user named
+// `filename`: the file itself is what is removed, through a symbolic link its
+// target, by a name relative to the working folder (never an absolute path,
+// which may be too long to resolve). A device or a pipe is never armed.
+// Returns false, having armed nothing, when the stream's regular file cannot
+// be identified or no name is found that reaches it: such an output could not
+// be removed, and the run must not write it. Called while interruptions are
+// held.
+bool arm_output_removal(const char *filename, std::FILE *stream);
 
-// Removes the armed file, if `written` still names it, and disarms: the
-// cleanup of a failed run. On Windows the file's streams must be closed first.
+// Removes the armed file, if its name still reaches it, and disarms: the
+// cleanup of a failed run, and the program's exit hook. Interruptions are
+// held meanwhile, so that one arriving in between still finds the file
+// removed.
 void remove_armed_output();
 
 // The output is complete: an interruption from now on leaves it in place.

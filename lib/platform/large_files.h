@@ -5,11 +5,16 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 
 namespace veltrax::platform {
 
 // std::fseek with a 64-bit offset: 0 on success.
 int seek_stream(std::FILE *fp, int64_t offset, int origin);
+
+// The size of the regular file open behind `fp`; nothing for a pipe or a
+// device, which have none.
+std::optional<uint64_t> regular_file_size(std::FILE *fp);
 
 } // namespace veltrax::platform
 

@@ -12,9 +12,11 @@
 
 namespace veltrax::platform {
 
-// A closed pipe on standard output must be a write failure to report, not a
-// silent death of the process.
-void ignore_broken_pipe();
+// A write that the system refuses must be a failure the program reports and
+// cleans up after, not a silent death of the process: a closed pipe on
+// standard output (SIGPIPE), an output that reaches the file-size limit
+// (SIGXFSZ, `ulimit -f`), which would leave a cut file behind.
+void fail_writes_instead_of_signals();
 
 } // namespace veltrax::platform
 

@@ -109,16 +109,11 @@ int16_t check_las(const char *filename) {
     if (!read_exactly(fp.get(), length_bytes, sizeof length_bytes)) return reject_as_not_las(filename);
     const uint16_t record_length = veltrax::load_le<uint16_t>(length_bytes);
 
-    // LAS 1.0 and 1.1 define no formats 2 and 3: accepted, with no layout.
-    if (minor < 2 && format >= 2) return 0;
-
-    static constexpr uint16_t kRequiredLength[4] = {20, 28, 26, 34};
-    if (record_length != kRequiredLength[format]) {
+    const int16_t las_type = veltrax::las_type_of(minor, format, record_length);
+    if (las_type < 0)
         std::printf("\nData format of %s (%c) is incompatible with Length of Data Record (%d)\n", filename,
                     digit_of(format), record_length);
-        return -1;
-    }
-    return static_cast<int16_t>(2 * minor + format + 1);
+    return las_type;
 }
 
 } // extern "C"

@@ -88,9 +88,12 @@ void PathWatch::follow(const SyscallStop &stop) {
     if (const int flags = opened_flags(stop); flags != -1 && stop.result >= 0) {
         open_[static_cast<int>(stop.result)] = flags;
     } else if (stop.number == SYS_close) {
-        open_.erase(static_cast<int>(stop.args[0]));
+        if (const auto fd = open_.find(static_cast<int>(stop.args[0])); fd != open_.end()) {
+            if ((fd->second & O_ACCMODE) != O_RDONLY) pass_done_ = true;
+            open_.erase(fd);
+        }
     } else if (const auto fd = open_.find(written_descriptor(stop)); fd != open_.end() && stop.result > 0) {
-        if (fd->second & O_TRUNC) written_truncating_ += static_cast<uint64_t>(stop.result);
+        if (!pass_done_) written_in_pass_ += static_cast<uint64_t>(stop.result);
     }
 }
 

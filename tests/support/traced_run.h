@@ -46,6 +46,10 @@ TracedRun run_traced(const std::string &program, const std::vector<std::string> 
 // on one path (named exactly as given) and the bytes it writes through them,
 // whatever calls it writes with (write, pwrite64, writev, copy_file_range,
 // sendfile, splice...). Descriptors made with dup() are not followed.
+//
+// A run writes its output through one descriptor, which it closes before
+// the header update opens the file again: the first writable descriptor on
+// the path to be closed ends "the pass".
 class PathWatch {
 public:
     explicit PathWatch(std::string path) : path_(std::move(path)) {}
@@ -58,15 +62,20 @@ public:
     // At the entry of a call that writes through a descriptor open on the
     // path: the flags that descriptor was opened with; otherwise -1.
     int writing(const SyscallStop &stop) const;
+    // Whether `fd` is a descriptor open on the path.
+    bool is_open(int fd) const { return open_.count(fd) != 0; }
 
-    // Bytes written so far through descriptors opened with O_TRUNC.
-    uint64_t written_truncating() const { return written_truncating_; }
+    // Whether the pass has closed the descriptor it wrote through.
+    bool pass_done() const { return pass_done_; }
+    // Bytes written in the pass.
+    uint64_t written_in_pass() const { return written_in_pass_; }
 
 private:
     int opened_flags(const SyscallStop &stop) const; // flags of an open of the path at any stop, or -1
     std::string path_;
     std::map<int, int> open_; // descriptor -> flags
-    uint64_t written_truncating_ = 0;
+    bool pass_done_ = false;
+    uint64_t written_in_pass_ = 0;
 };
 
 // The descriptor that a call writes to, at any of its stops; -1 for a call

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -24,13 +25,22 @@ struct WindowSlot {
     std::atomic<bool> in_use{false}, lost{false};
 };
 WindowSlot g_slots[4];
-struct sigaction g_previous_bus_handler;
 uintptr_t g_page_size = 4096; // read before the handler is installed
 
+// The handler is in place only while a view is open, and the disposition it
+// replaced is given back after the last one: the process's other code (a
+// program that loads the toolkit, and may unload it) keeps its own.
+std::mutex g_handler_mutex;
+int g_open_views = 0;
+struct sigaction g_previous_bus_handler;
+
 void on_bus_error(int signal_number, siginfo_t *info, void *context) {
+    // Only the system's report of a load from one of our windows is repaired;
+    // a SIGBUS sent by another process, or raised by other code, is not ours.
+    const bool fault = info->si_code == BUS_ADRERR || info->si_code == BUS_OBJERR;
     const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
     for (WindowSlot &slot : g_slots) {
-        if (at < slot.begin.load() || at >= slot.end.load()) continue;
+        if (!fault || at < slot.begin.load() || at >= slot.end.load()) continue;
         void *page = reinterpret_cast<void *>(at & ~(g_page_size - 1));
         if (mmap(page, g_page_size, PROT_READ, MAP_FIXED | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0) != MAP_FAILED) {
             slot.lost = true;
@@ -38,28 +48,40 @@ void on_bus_error(int signal_number, siginfo_t *info, void *context) {
         }
     }
     // Not a window of ours: whatever was in place before decides.
-    if ((g_previous_bus_handler.sa_flags & SA_SIGINFO) != 0 && g_previous_bus_handler.sa_sigaction != nullptr) {
-        g_previous_bus_handler.sa_sigaction(signal_number, info, context);
+    const struct sigaction &previous = g_previous_bus_handler;
+    if ((previous.sa_flags & SA_SIGINFO) != 0 && previous.sa_sigaction != nullptr) {
+        previous.sa_sigaction(signal_number, info, context);
         return;
     }
-    if (g_previous_bus_handler.sa_handler != SIG_DFL && g_previous_bus_handler.sa_handler != SIG_IGN) {
-        g_previous_bus_handler.sa_handler(signal_number);
+    if (previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN) {
+        previous.sa_handler(signal_number);
         return;
     }
-    // The default action: the faulting load runs again and ends the process.
+    if (previous.sa_handler == SIG_IGN && !fault) return;
+    // The default action, at once: the signal is not blocked here (SA_NODEFER).
     signal(signal_number, SIG_DFL);
+    raise(signal_number);
 }
 
-void install_bus_handler() {
-    static const bool installed = [] {
-        g_page_size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-        struct sigaction action {};
-        action.sa_sigaction = on_bus_error;
-        action.sa_flags = SA_SIGINFO | SA_NODEFER;
-        sigemptyset(&action.sa_mask);
-        return sigaction(SIGBUS, &action, &g_previous_bus_handler) == 0;
-    }();
-    (void)installed;
+bool install_bus_handler() {
+    const std::lock_guard<std::mutex> guard(g_handler_mutex);
+    if (g_open_views > 0) {
+        ++g_open_views;
+        return true;
+    }
+    g_page_size = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    struct sigaction action {};
+    action.sa_sigaction = on_bus_error;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    if (sigaction(SIGBUS, &action, &g_previous_bus_handler) != 0) return false;
+    g_open_views = 1;
+    return true;
+}
+
+void restore_bus_handler() {
+    const std::lock_guard<std::mutex> guard(g_handler_mutex);
+    if (--g_open_views == 0) sigaction(SIGBUS, &g_previous_bus_handler, nullptr);
 }
 
 WindowSlot *claim_slot() {
@@ -87,7 +109,11 @@ FileWindows::FileWindows(std::FILE *file) {
     if (fd_ < 0 || fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) return;
     slot_ = claim_slot();
     if (slot_ == nullptr) return;
-    install_bus_handler();
+    if (!install_bus_handler()) {
+        static_cast<WindowSlot *>(slot_)->in_use = false;
+        slot_ = nullptr;
+        return;
+    }
     size_ = static_cast<uint64_t>(status.st_size);
     usable_ = true;
     posix_fadvise(fd_, 0, 0, POSIX_FADV_SEQUENTIAL);
@@ -95,14 +121,17 @@ FileWindows::FileWindows(std::FILE *file) {
 
 FileWindows::~FileWindows() {
     unmap();
-    if (slot_ != nullptr) static_cast<WindowSlot *>(slot_)->in_use = false;
+    if (slot_ == nullptr) return;
+    static_cast<WindowSlot *>(slot_)->in_use = false;
+    restore_bus_handler();
 }
 
 void FileWindows::unmap() {
     if (base_ == nullptr) return;
+    // The end first: the slot never covers [0, old end) on the way.
     WindowSlot &slot = *static_cast<WindowSlot *>(slot_);
-    slot.begin = 0;
     slot.end = 0;
+    slot.begin = 0;
     munmap(base_, mapped_);
     base_ = nullptr;
     mapped_ = 0;

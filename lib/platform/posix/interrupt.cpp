@@ -5,9 +5,11 @@
 
 #include <atomic>
 #include <csignal>
+#include <filesystem>
 #include <pthread.h>
 #include <string>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace veltrax::platform {
@@ -16,8 +18,7 @@ namespace {
 
 constexpr int kInterruptions[] = {SIGINT, SIGTERM, SIGHUP};
 
-// The armed file: its resolved name, and which file that name reached when
-// it was armed.
+// The armed file: the name that reaches it, and which file that is.
 struct ArmedOutput {
     std::string name;
     dev_t device = 0;
@@ -33,7 +34,10 @@ ArmedOutput &armed_storage = *new ArmedOutput;
 std::atomic<const ArmedOutput *> armed{nullptr};
 static_assert(std::atomic<const ArmedOutput *>::is_always_lock_free, "read by the signal handler");
 
-sigset_t mask_before_hold;
+// Holds nest (a failed run may end, and its exit hook remove the output,
+// while the open is still held): only the outermost one blocks and restores.
+thread_local int hold_depth = 0;
+thread_local sigset_t mask_before_hold;
 
 sigset_t interruption_set() {
     sigset_t set;
@@ -60,6 +64,14 @@ void on_interruption(int signal_number) {
     std::raise(signal_number);
 }
 
+// The name, relative to the same folder as `name` when it is relative, that
+// a symbolic link's target `target` has.
+std::string beside(const std::string &name, const std::string &target) {
+    if (!target.empty() && target.front() == '/') return target;
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? target : name.substr(0, slash + 1) + target;
+}
+
 } // namespace
 
 void handle_interruptions() {
@@ -74,23 +86,44 @@ void handle_interruptions() {
 }
 
 HeldInterruptions::HeldInterruptions() {
+    if (hold_depth++ > 0) return;
     const sigset_t set = interruption_set();
     pthread_sigmask(SIG_BLOCK, &set, &mask_before_hold);
 }
 
-HeldInterruptions::~HeldInterruptions() { pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr); }
+HeldInterruptions::~HeldInterruptions() {
+    if (--hold_depth == 0) pthread_sigmask(SIG_SETMASK, &mask_before_hold, nullptr);
+}
 
-void arm_output_removal(const std::filesystem::path &written, std::FILE *stream) {
+bool arm_output_removal(const char *filename, std::FILE *stream) {
     armed.store(nullptr); // not while armed_storage changes
-    struct stat opened, named;
-    if (fstat(fileno(stream), &opened) != 0 || !S_ISREG(opened.st_mode)) return;
-    if (lstat(written.c_str(), &named) != 0 || named.st_dev != opened.st_dev || named.st_ino != opened.st_ino)
-        return;
-    armed_storage = {written.string(), opened.st_dev, opened.st_ino};
+    struct stat opened;
+    if (fstat(fileno(stream), &opened) != 0) return false;
+    if (!S_ISREG(opened.st_mode)) return true;
+    // unlink() removes a symbolic link, not its target: the name armed is
+    // the end of the chain of links that the given name starts, each target
+    // read relative to its link's folder. Folders on the way need no such
+    // care; the system follows them for unlink() as it did for the open.
+    std::string name = filename;
+    for (int links = 0;; ++links) {
+        struct stat named;
+        if (lstat(name.c_str(), &named) != 0) return false;
+        if (!S_ISLNK(named.st_mode)) {
+            if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return false;
+            break;
+        }
+        std::error_code error;
+        const std::filesystem::path target = std::filesystem::read_symlink(name, error);
+        if (error || links == 40) return false; // the system's own limit on links in a row
+        name = beside(name, target.string());
+    }
+    armed_storage = {name, opened.st_dev, opened.st_ino};
     armed.store(&armed_storage);
+    return true;
 }
 
 void remove_armed_output() {
+    const HeldInterruptions held;
     if (const ArmedOutput *output = armed.exchange(nullptr)) remove_if_unchanged(*output);
 }
 

@@ -5,6 +5,9 @@
 
 namespace veltrax::platform {
 
-void ignore_broken_pipe() { std::signal(SIGPIPE, SIG_IGN); }
+void fail_writes_instead_of_signals() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
+}
 
 } // namespace veltrax::platform

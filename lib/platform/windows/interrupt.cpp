@@ -4,60 +4,49 @@
 #include "interrupt.h"
 
 #include <io.h>
+#include <optional>
 #include <string>
+#include <vector>
 #include <windows.h>
+
+#include "handle_identity.h"
+#include "paths.h"
 
 namespace veltrax::platform {
 
 namespace {
 
-// The armed file: its resolved name, and which file that name reached when
-// it was armed.
+// The armed file: the name that reaches it, and which file that is.
 struct ArmedOutput {
     std::wstring name;
-    DWORD volume = 0, index_high = 0, index_low = 0;
+    FileIdentity identity;
     bool active = false;
 };
 
 // Guards `armed`. Held by the main thread while the output is opened and
-// armed; the control handler waits for it.
-SRWLOCK lock = SRWLOCK_INIT;
+// armed; the control handler waits for it. A critical section, because holds
+// nest: a run that fails while the open is held ends, and the exit hook takes
+// the lock again on the same thread.
+CRITICAL_SECTION &lock = *[] {
+    auto *section = new CRITICAL_SECTION;
+    InitializeCriticalSection(section);
+    return section;
+}();
 // Never destroyed: an event can arrive while exit() runs the destructors of
 // static objects, with the output still armed after a failure.
 ArmedOutput &armed = *new ArmedOutput;
 
-bool identity_of(HANDLE file, BY_HANDLE_FILE_INFORMATION &info) {
-    return GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info);
-}
-
-bool is_armed_file(HANDLE file) {
-    BY_HANDLE_FILE_INFORMATION info;
-    return identity_of(file, info) && info.dwVolumeSerialNumber == armed.volume &&
-           info.nFileIndexHigh == armed.index_high && info.nFileIndexLow == armed.index_low;
-}
-
-// The file that `name` reaches now, not following a symbolic link. Opened for
-// its attributes only, which no other open's sharing mode refuses.
-HANDLE open_named(const std::wstring &name) {
-    return CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                       nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-}
-
-// Removes the armed file while its name still reaches it, and disarms. The
-// caller holds the lock.
+// Removes the armed file while its name still reaches it (a link put in its
+// place is not followed), and disarms. The caller holds the lock.
 void remove_if_unchanged() {
     if (!armed.active) return;
     armed.active = false;
-    const HANDLE named = open_named(armed.name);
-    if (named == INVALID_HANDLE_VALUE) return;
-    const bool same = is_armed_file(named);
-    CloseHandle(named);
-    if (same) DeleteFileW(armed.name.c_str());
+    if (identity_of_name(armed.name.c_str(), false) == armed.identity) DeleteFileW(armed.name.c_str());
 }
 
 BOOL WINAPI on_control_event(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-    AcquireSRWLockExclusive(&lock);
+    EnterCriticalSection(&lock);
     if (armed.active) {
         // Every stream on the file was opened with delete sharing: the file
         // goes with the last of them, which ends with the process.
@@ -67,43 +56,61 @@ BOOL WINAPI on_control_event(DWORD event) {
         // orderly exit would wait for.
         TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
     }
-    ReleaseSRWLockExclusive(&lock);
+    LeaveCriticalSection(&lock);
     return FALSE; // the system's own handler ends the process
+}
+
+// The name by which the system itself knows the file open behind `file`,
+// past any symbolic link: \\?\C:\..., which no length limit stops.
+std::wstring final_name(HANDLE file) {
+    std::vector<wchar_t> name(MAX_PATH);
+    for (;;) {
+        const DWORD n = GetFinalPathNameByHandleW(file, name.data(), static_cast<DWORD>(name.size()),
+                                                  FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        if (n == 0) return {};
+        if (n < name.size()) return std::wstring(name.data(), n);
+        name.resize(n + 1);
+    }
 }
 
 } // namespace
 
 void handle_interruptions() { SetConsoleCtrlHandler(on_control_event, TRUE); }
 
-HeldInterruptions::HeldInterruptions() { AcquireSRWLockExclusive(&lock); }
+HeldInterruptions::HeldInterruptions() { EnterCriticalSection(&lock); }
 
-HeldInterruptions::~HeldInterruptions() { ReleaseSRWLockExclusive(&lock); }
+HeldInterruptions::~HeldInterruptions() { LeaveCriticalSection(&lock); }
 
-void arm_output_removal(const std::filesystem::path &written, std::FILE *stream) {
+bool arm_output_removal(const char *filename, std::FILE *stream) {
     armed.active = false;
-    BY_HANDLE_FILE_INFORMATION opened;
-    const HANDLE stream_handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-    if (stream_handle == INVALID_HANDLE_VALUE || !identity_of(stream_handle, opened)) return;
-    armed.name = written.wstring();
-    armed.volume = opened.dwVolumeSerialNumber;
-    armed.index_high = opened.nFileIndexHigh;
-    armed.index_low = opened.nFileIndexLow;
-    const HANDLE named = open_named(armed.name);
-    if (named == INVALID_HANDLE_VALUE) return;
-    armed.active = is_armed_file(named);
-    CloseHandle(named);
+    const HANDLE file = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    if (file == INVALID_HANDLE_VALUE) return false;
+    if (GetFileType(file) != FILE_TYPE_DISK) return true; // a device or a pipe is never removed
+    const std::optional<FileIdentity> opened = identity_of_handle(file);
+    if (!opened) return false;
+    // DeleteFileW removes a symbolic link, not its target: when the name
+    // given is a link, the file is armed under its final name.
+    std::wstring name = path_of(filename).wstring();
+    if (identity_of_name(name.c_str(), false) != opened) {
+        name = final_name(file);
+        if (name.empty() || identity_of_name(name.c_str(), false) != opened) return false;
+    }
+    armed.name = name;
+    armed.identity = *opened;
+    armed.active = true;
+    return true;
 }
 
 void remove_armed_output() {
-    AcquireSRWLockExclusive(&lock);
+    EnterCriticalSection(&lock);
     remove_if_unchanged();
-    ReleaseSRWLockExclusive(&lock);
+    LeaveCriticalSection(&lock);
 }
 
 void disarm_output_removal() {
-    AcquireSRWLockExclusive(&lock);
+    EnterCriticalSection(&lock);
     armed.active = false;
-    ReleaseSRWLockExclusive(&lock);
+    LeaveCriticalSection(&lock);
 }
 
 } // namespace veltrax::platform

@@ -3,7 +3,7 @@
 
 namespace veltrax::platform {
 
-// Windows has no SIGPIPE: a write to a closed pipe already fails.
-void ignore_broken_pipe() {}
+// Windows raises no signal for these: the write already fails.
+void fail_writes_instead_of_signals() {}
 
 } // namespace veltrax::platform
