@@ -263,6 +263,20 @@ TEST(Faults, no_points_retained_removes_the_file_written_and_never_a_device) {
     }
 }
 
+// The header update refuses an output name that does not end in .las, after
+// the records are written, and ends the process: the file goes with it.
+TEST(Faults, a_failed_header_update_leaves_no_output) {
+    ScratchDir dir;
+    const Bytes bytes = lasfix::file_bytes(two_points());
+    const std::string in = dir.write("in.las", bytes), out = dir.file("out.dat");
+    const auto result = run_tamsift({in, out, "9", "0", "255"});
+    EXPECT_EQ(result.out, kBanner + echo(in, out, "Class", "0", "255") + report(2, 2, "100.00") + kUpdating +
+                              "\nFile extension of " + out + " is not .las\n");
+    EXPECT_EQ(result.status, 255);
+    EXPECT_FALSE(testsupport::file_exists(out));
+    EXPECT_EQ(lasfix::read_bytes(in), bytes);
+}
+
 TEST(Faults, the_variable_length_records_are_copied_verbatim) {
     LasFile input = two_points();
     input.header.vlr_count = 2;

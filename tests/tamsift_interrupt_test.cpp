@@ -67,7 +67,7 @@ std::function<bool(const SyscallStop &)> stop_at(At at, PathWatch &in, PathWatch
         case At::first_open_of_input: return in.opening(stop) != -1;
         case At::output_open: return opening != -1 && (opening & O_ACCMODE) == O_RDWR && !out.pass_done();
         case At::output_emptied:
-            return stop.entry && stop.number == SYS_ftruncate && out.is_open(static_cast<int>(stop.args[0]));
+            return stop.entry && stop.number == SYS_ftruncate && out.open_flags(static_cast<int>(stop.args[0])) != -1;
         case At::records_after_first: return writing != -1 && !out.pass_done() && out.written_in_pass() > data_at;
         case At::header_update_open: return opening != -1 && (opening & O_ACCMODE) == O_RDWR && out.pass_done();
         case At::header_update_write: return header_written;
@@ -172,6 +172,27 @@ TEST(Interruption, a_hangup_ignored_from_the_start_leaves_the_run_to_complete) {
     EXPECT_EQ(masked(run.out),
               kBanner + echo(in, out, "Class", "2", "2") + report(200'000, 100'000, "50.00") + updated(out));
     outputcheck::expect_filtered_copy(input, lasfix::read_bytes(out), keep_class_2);
+}
+
+// A run that keeps no point removes its output: it takes the armed name,
+// looks the file up and unlinks it. An interruption that arrives in between
+// must still find the output removed, not the removal half done.
+TEST(Interruption, one_that_arrives_while_a_failed_run_removes_its_output_leaves_no_output) {
+    ScratchDir dir;
+    const std::string in = dir.write("in.las", lasfix::file_bytes(many_points())), out = dir.file("out.las");
+    PathWatch out_watch(out);
+    const auto run = testsupport::run_traced(
+        TAMSIFT_PATH, {in, out, "9", "7", "7"},
+        [&](const SyscallStop &stop) {
+            out_watch.follow(stop);
+            return stop.entry && out_watch.pass_done() && stop.number == SYS_newfstatat &&
+                   stop.string_at(stop.args[1]) == out;
+        },
+        [](const SyscallStop &stop) { send(stop, SIGTERM); });
+    if (!run.traced) GTEST_SKIP() << "ptrace is not permitted here";
+    ASSERT_TRUE(run.acted) << "the run never looked up its output after closing it";
+    EXPECT_TRUE(WIFSIGNALED(run.wait_status) && WTERMSIG(run.wait_status) == SIGTERM) << run.wait_status;
+    EXPECT_FALSE(testsupport::file_exists(out));
 }
 
 } // namespace

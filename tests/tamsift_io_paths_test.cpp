@@ -3,10 +3,13 @@
 // streams. Both must give the same output bytes and the same console text.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 
 #include "Veltrax_LiDAR.h"
@@ -52,6 +55,20 @@ LasFile stretches() {
     file.trailing = Bytes(11, 0xEE);
     return file;
 }
+
+// `n` records of format 1, every other one of class 2, with X counting up.
+LasFile half_ground(std::size_t n) {
+    LasFile input;
+    input.header.format = 1;
+    input.points.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        input.points[k].x = static_cast<int32_t>(k);
+        input.points[k].classification = k % 2 == 0 ? 2 : 1;
+    }
+    return input;
+}
+
+bool keep_class_2(const Point &p) { return p.classification == 2; }
 
 // Sets an environment variable for the children started in its lifetime.
 class ScopedIoPath {
@@ -106,13 +123,7 @@ TEST(IoPaths, every_path_writes_the_same_bytes_and_text) {
 // removes the output. Read through streams, the run ends where the file now
 // ends, and the output holds the records read with a header describing them.
 TEST(IoPaths, an_input_truncated_while_it_is_read_fails_cleanly_or_yields_what_was_read) {
-    LasFile input;
-    input.header.format = 1;
-    input.points.resize(200'000); // 5.6 MB: more than one window and one block
-    for (std::size_t k = 0; k < input.points.size(); ++k) {
-        input.points[k].x = static_cast<int32_t>(k);
-        input.points[k].classification = k % 2 == 0 ? 2 : 1;
-    }
+    const LasFile input = half_ground(200'000); // 5.6 MB: more than one window and one block
     const uint64_t data_at = 227, cut = data_at + (3 << 19) + 3; // 1.5 MiB of records and a fragment
     LasFile truncated = input;
     truncated.points.resize((cut - data_at) / sizeof(LAS12fm1));
@@ -124,8 +135,7 @@ TEST(IoPaths, an_input_truncated_while_it_is_read_fails_cleanly_or_yields_what_w
     const struct {
         const char *min;
         bool (*keep)(const Point &);
-    } ranges[] = {{"2", [](const Point &p) { return p.classification == 2; }},
-                  {"1", [](const Point &) { return true; }}};
+    } ranges[] = {{"2", keep_class_2}, {"1", [](const Point &) { return true; }}};
     for (const auto &range : ranges)
         for (const bool after_header : {false, true})
             for (const char *path : {static_cast<const char *>(nullptr), "portable"}) {
@@ -162,6 +172,121 @@ TEST(IoPaths, an_input_truncated_while_it_is_read_fails_cleanly_or_yields_what_w
                 }
                 std::filesystem::remove(out);
             }
+}
+
+// Another process appends records to the input while Tamsift reads it: as
+// the output's first bytes are written, or its first records. Every path
+// reads up to the size the input had when the run opened it.
+TEST(IoPaths, an_input_that_grows_while_it_is_read_is_read_to_its_size_at_open) {
+    const LasFile input = half_ground(200'000);
+    LasFile appended = half_ground(30'000);
+    for (Point &p : appended.points) p.classification = 2;
+    const Bytes more = lasfix::record_bytes(appended);
+    const uint64_t data_at = 227;
+    ScratchDir dir;
+    const std::string in = dir.file("in.las"), out = dir.file("out.las");
+    for (const bool after_header : {false, true})
+        for (const char *path : {static_cast<const char *>(nullptr), "portable"}) {
+            SCOPED_TRACE(testing::Message() << (path ? path : "default") << (after_header ? ", at the records" : ""));
+            lasfix::write_bytes(in, lasfix::file_bytes(input));
+            const ScopedIoPath io(path);
+            testsupport::PathWatch out_watch(out);
+            const auto run = testsupport::run_traced(
+                TAMSIFT_PATH, {in, out, "9", "2", "2"},
+                [&](const testsupport::SyscallStop &stop) {
+                    out_watch.follow(stop);
+                    return stop.entry && out_watch.writing(stop) != -1 && !out_watch.pass_done() &&
+                           (!after_header || out_watch.written_in_pass() >= data_at);
+                },
+                [&](const testsupport::SyscallStop &) {
+                    std::FILE *file = std::fopen(in.c_str(), "ab");
+                    ASSERT_NE(file, nullptr);
+                    ASSERT_EQ(std::fwrite(more.data(), 1, more.size(), file), more.size());
+                    ASSERT_EQ(std::fclose(file), 0);
+                });
+            if (!run.traced) GTEST_SKIP() << "ptrace is not permitted here";
+            ASSERT_TRUE(run.acted) << "the run never wrote its output";
+            ASSERT_TRUE(WIFEXITED(run.wait_status) && WEXITSTATUS(run.wait_status) == 0) << run.wait_status;
+            EXPECT_EQ(masked(run.out),
+                      kBanner + echo(in, out, "Class", "2", "2") + report(200'000, 100'000, "50.00") + updated(out));
+            outputcheck::expect_filtered_copy(input, lasfix::read_bytes(out), keep_class_2);
+        }
+}
+
+// The input's name is classified, then the input opened again by it: a file
+// put under the name in between (here one with 34-byte records instead of
+// 28) must not be cut into records of the layout found before.
+TEST(IoPaths, an_input_replaced_after_it_was_classified_is_refused) {
+    LasFile input = half_ground(1000), other = half_ground(1000);
+    other.header.format = 3;
+    ScratchDir dir;
+    const std::string in = dir.write("in.las", lasfix::file_bytes(input)), out = dir.file("out.las");
+    const std::string replacement = dir.write("other.las", lasfix::file_bytes(other));
+    testsupport::PathWatch in_watch(in);
+    int opens = 0;
+    const auto run = testsupport::run_traced(
+        TAMSIFT_PATH, {in, out, "9", "2", "2"},
+        // The classification opens the name twice (can it be read, what is
+        // it); the third open is the filter pass's.
+        [&](const testsupport::SyscallStop &stop) { return in_watch.opening(stop) != -1 && ++opens == 3; },
+        [&](const testsupport::SyscallStop &) { std::filesystem::rename(replacement, in); });
+    if (!run.traced) GTEST_SKIP() << "ptrace is not permitted here";
+    ASSERT_TRUE(run.acted);
+    ASSERT_TRUE(WIFEXITED(run.wait_status)) << run.wait_status;
+    EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
+    EXPECT_EQ(masked(run.out),
+              kBanner + echo(in, out, "Class", "2", "2") + "\nCannot read input LAS file " + in + "\n\n");
+    EXPECT_FALSE(testsupport::file_exists(out));
+}
+
+// The header update's scan of the output fails: the file loses bytes under
+// its mapping, or a read of it fails. The update must not write a header
+// computed from what it did not read, and the run's output must not stay.
+TEST(IoPaths, a_header_update_whose_scan_fails_leaves_no_output) {
+    const LasFile input = half_ground(200'000);
+    ScratchDir dir;
+    const std::string in = dir.write("in.las", lasfix::file_bytes(input)), out = dir.file("out.las");
+    const struct {
+        const char *name;
+        const char *io_path;
+        std::function<bool(const testsupport::SyscallStop &, const testsupport::PathWatch &)> stop_here;
+        std::function<void(const testsupport::SyscallStop &)> action;
+    } cases[] = {
+        {"the output cut short while mapped", nullptr,
+         [](const testsupport::SyscallStop &stop, const testsupport::PathWatch &watch) {
+             return stop.entry && stop.number == SYS_mmap && watch.pass_done() &&
+                    watch.open_flags(static_cast<int>(stop.args[4])) != -1;
+         },
+         [&](const testsupport::SyscallStop &) { std::filesystem::resize_file(out, 227 + 10 * 28 + 5); }},
+        {"a read of the records that fails", "portable",
+         [](const testsupport::SyscallStop &stop, const testsupport::PathWatch &watch) {
+             const int flags = stop.number == SYS_read ? watch.open_flags(static_cast<int>(stop.args[0])) : -1;
+             // The header update's own descriptor, read a block of records
+             // at a time (the header comes in one buffer's worth).
+             return stop.entry && watch.pass_done() && flags != -1 && (flags & O_ACCMODE) == O_RDWR &&
+                    stop.args[2] > 65536;
+         },
+         [](const testsupport::SyscallStop &stop) { ASSERT_TRUE(testsupport::fail_call(stop, EIO)); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ScopedIoPath io(c.io_path);
+        testsupport::PathWatch out_watch(out);
+        const auto run = testsupport::run_traced(
+            TAMSIFT_PATH, {in, out, "9", "2", "2"},
+            [&](const testsupport::SyscallStop &stop) {
+                out_watch.follow(stop);
+                return c.stop_here(stop, out_watch);
+            },
+            c.action);
+        if (!run.traced) GTEST_SKIP() << "ptrace is not permitted here";
+        ASSERT_TRUE(run.acted) << "the header update never reached the chosen point";
+        ASSERT_TRUE(WIFEXITED(run.wait_status)) << run.wait_status;
+        EXPECT_EQ(WEXITSTATUS(run.wait_status), 255);
+        EXPECT_EQ(run.out, kBanner + echo(in, out, "Class", "2", "2") + report(200'000, 100'000, "50.00") + kUpdating +
+                               "\nCannot read the point records of " + out + " for header update\n\n");
+        EXPECT_FALSE(testsupport::file_exists(out));
+    }
 }
 
 } // namespace

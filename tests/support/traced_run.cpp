@@ -9,6 +9,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/ptrace.h>
+#include <sys/user.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
@@ -102,6 +103,28 @@ int PathWatch::opening(const SyscallStop &stop) const { return stop.entry ? open
 int PathWatch::writing(const SyscallStop &stop) const {
     const auto fd = open_.find(written_descriptor(stop));
     return stop.entry && fd != open_.end() ? fd->second : -1;
+}
+
+bool fail_call(const SyscallStop &stop, int error) {
+#if defined(__x86_64__)
+    if (!stop.entry) return false;
+    // At the entry, a call number of -1 makes the kernel skip the call; at
+    // its exit, the result is set to the error.
+    user_regs_struct regs;
+    if (ptrace(PTRACE_GETREGS, stop.pid, nullptr, &regs) != 0) return false;
+    regs.orig_rax = static_cast<unsigned long long>(-1);
+    if (ptrace(PTRACE_SETREGS, stop.pid, nullptr, &regs) != 0) return false;
+    int status = 0;
+    if (ptrace(PTRACE_SYSCALL, stop.pid, nullptr, nullptr) != 0 || waitpid(stop.pid, &status, 0) != stop.pid ||
+        !WIFSTOPPED(status) || ptrace(PTRACE_GETREGS, stop.pid, nullptr, &regs) != 0)
+        return false;
+    regs.rax = static_cast<unsigned long long>(-static_cast<long long>(error));
+    return ptrace(PTRACE_SETREGS, stop.pid, nullptr, &regs) == 0;
+#else
+    (void)stop;
+    (void)error;
+    return false;
+#endif
 }
 
 TracedRun run_traced(const std::string &program, const std::vector<std::string> &args,

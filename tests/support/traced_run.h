@@ -42,6 +42,11 @@ TracedRun run_traced(const std::string &program, const std::vector<std::string> 
                      const std::function<bool(const SyscallStop &)> &stop_here,
                      const std::function<void(const SyscallStop &)> &action);
 
+// Makes the call at whose entry `stop` holds the child fail with `error`
+// (EIO...) without running it: an action for run_traced. Returns false where
+// this is not supported (only x86-64 is), having changed nothing.
+bool fail_call(const SyscallStop &stop, int error);
+
 // Follows, from the stops shown to it, the descriptors that the child opens
 // on one path (named exactly as given) and the bytes it writes through them,
 // whatever calls it writes with (write, pwrite64, writev, copy_file_range,
@@ -62,8 +67,12 @@ public:
     // At the entry of a call that writes through a descriptor open on the
     // path: the flags that descriptor was opened with; otherwise -1.
     int writing(const SyscallStop &stop) const;
-    // Whether `fd` is a descriptor open on the path.
-    bool is_open(int fd) const { return open_.count(fd) != 0; }
+    // The flags that `fd` was opened with, when it is open on the path;
+    // otherwise -1.
+    int open_flags(int fd) const {
+        const auto found = open_.find(fd);
+        return found == open_.end() ? -1 : found->second;
+    }
 
     // Whether the pass has closed the descriptor it wrote through.
     bool pass_done() const { return pass_done_; }

@@ -30,7 +30,7 @@ std::string report(uint64_t declared, uint64_t kept, const std::string &percent)
 }
 
 std::string updated(const std::string &out) {
-    return "... Updating Header ..." + std::string(55, ' ') + "\r\rHeader of file " + out +
+    return kUpdating + "\rHeader of file " + out +
            " has been updated    \nCompleted in #.### seconds\n";
 }
 

@@ -29,6 +29,9 @@ const std::string kAttributeList = " 1\tX\n 2\tY\n 3\tZ\n 4\tIntensity\n 5\tRetu
 
 const std::string kNoPoints = "\nNo points retained\n\n";
 
+// The progress line printed before the header update, which overwrites it.
+const std::string kUpdating = "... Updating Header ..." + std::string(55, ' ') + "\r";
+
 // The echo of the file names, the attribute and the whole-number range.
 std::string echo(const std::string &in, const std::string &out, const std::string &attribute,
                  const std::string &min, const std::string &max);

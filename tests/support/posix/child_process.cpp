@@ -22,12 +22,12 @@ static std::string read_all(int fd) {
     return out;
 }
 
-static ChildResult wait_for(pid_t pid, int read_end) {
+ChildResult collect(const ForkedChild &child) {
     ChildResult result;
-    result.out = read_all(read_end);
-    close(read_end);
+    result.out = read_all(child.out);
+    close(child.out);
     int status = 0;
-    waitpid(pid, &status, 0);
+    waitpid(child.pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
 }
@@ -62,7 +62,7 @@ ChildResult run_in_child(const std::function<int()> &body) {
         std::fflush(stdout);
         _exit(status & 0xFF);
     });
-    return wait_for(child.pid, child.out);
+    return collect(child);
 }
 
 ChildResult run_program(const std::string &program, const std::vector<std::string> &args) {
@@ -71,7 +71,7 @@ ChildResult run_program(const std::string &program, const std::vector<std::strin
         close(STDIN_FILENO);
         execv(program.c_str(), argv.data());
     });
-    return wait_for(child.pid, child.out);
+    return collect(child);
 }
 
 bool permissions_ignored() { return geteuid() == 0; }
