@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -131,6 +132,12 @@ TEST(HardEnds, a_run_killed_while_it_writes_leaves_no_file_that_passes_for_a_las
 TEST(HardEnds, a_bus_error_sent_by_another_process_ends_the_run) {
     const rlimit no_core{0, 0};
     setrlimit(RLIMIT_CORE, &no_core); // the default action dumps core
+    // A sanitized build's runtime has a bus-error handler of its own, which
+    // reports and aborts; the program must pass the signal on to it, but the
+    // case looks for the default action.
+    const char *const asan = std::getenv("ASAN_OPTIONS");
+    const std::string asan_before = asan ? asan : "";
+    setenv("ASAN_OPTIONS", (asan_before + ":handle_sigbus=0").c_str(), 1);
     ScratchDir dir;
     const std::string in = dir.write("in.las", lasfix::file_bytes(half_ground())), out = dir.file("out.las");
     PathWatch watch(out);
@@ -141,6 +148,7 @@ TEST(HardEnds, a_bus_error_sent_by_another_process_ends_the_run) {
             return stop.entry && watch.writing(stop) != -1 && !watch.pass_done() && watch.written_in_pass() > 227;
         },
         [](const SyscallStop &stop) { ASSERT_EQ(kill(stop.pid, SIGBUS), 0); });
+    setenv("ASAN_OPTIONS", asan_before.c_str(), 1);
     if (!run.traced) GTEST_SKIP() << "ptrace is not permitted here";
     ASSERT_TRUE(run.acted);
     EXPECT_TRUE(WIFSIGNALED(run.wait_status) && WTERMSIG(run.wait_status) == SIGBUS) << run.wait_status;
