@@ -10,6 +10,7 @@
 
 #include "Veltrax_LiDAR.h"
 #include "file_io.h"
+#include "file_names.h"
 #include "interrupt.h"
 #include "large_files.h"
 #include "file_identity.h"
@@ -255,6 +256,10 @@ Output open_output(const char *filenameout) {
     Output output{FilePtr(opened.stream), opened.created, opened.regular};
     if (!output.stream || (output.created && !veltrax::platform::arm_output_removal(filenameout, opened.stream)))
         refuse_output(filenameout);
+    // The header is written again at the start once the records are out,
+    // and the header update reopens the name: a pipe can take neither, and
+    // its reader would get a second header.
+    if (!opened.positionable) refuse_output(filenameout);
     return output;
 }
 
@@ -313,7 +318,9 @@ PassResult run_filter_pass(const RunState &run) {
     // Opening the output would empty the input before it is read. Told here
     // by the names, before anything else is looked at, and again below by
     // the open files themselves.
-    if (input && veltrax::platform::identity_of(run.filenameout) == input) refuse_same_file(run.filenameout);
+    if (const auto named = veltrax::platform::identity_of(run.filenameout);
+        input && named && veltrax::platform::may_be_same_file(*named, *input))
+        refuse_same_file(run.filenameout);
     // The whole header is read, and checked, before any output exists.
     if (std::fread(pass.ph12, 1, sizeof pass.ph12, pass.fin.get()) != sizeof pass.ph12)
         fail_run(std::ferror(pass.fin.get()) ? "\nCannot read input LAS file %s\n\n"
@@ -332,7 +339,7 @@ PassResult run_filter_pass(const RunState &run) {
 
     Output output = open_output(run.filenameout);
     const std::optional<veltrax::platform::FileIdentity> written = veltrax::platform::identity_of(output.stream.get());
-    if (input && written == input) refuse_same_file(run.filenameout);
+    if (input && written && veltrax::platform::may_be_same_file(*written, *input)) refuse_same_file(run.filenameout);
     // A regular output that cannot be told apart from the input is not written.
     if (output.regular && (!input || !written)) refuse_output(run.filenameout);
 
@@ -341,6 +348,25 @@ PassResult run_filter_pass(const RunState &run) {
     // file this run created goes with the exit).
     if (record_length != 0 && !filter)
         fail_run("\nInput file (%s) does not carry GPS Time Information (Attribute 13)\n\n", run.filenamein);
+
+    const uint64_t max_records = record_length == 0              ? 0
+                                 : input_end == UINT64_MAX       ? UINT64_MAX
+                                 : input_end > offset_to_data ? (input_end - offset_to_data) / record_length
+                                                                 : 0;
+    // A run that can keep no record, or whose output name the header update
+    // will refuse, fails whatever it writes: an earlier file of that name
+    // stays as it was. Such a run writes nothing there (a file it created
+    // goes with the exit), or, to reach the same end with the same console
+    // text, writes into a stream that keeps nothing.
+    if (output.regular && max_records == 0) {
+        pass.fout = std::move(output.stream);
+        return pass;
+    }
+    if (output.regular && veltrax::extension_fault(run.filenameout, "las") != veltrax::NameFault::none) {
+        output.stream.reset(veltrax::platform::open_discarding_output());
+        if (!output.stream) refuse_output(run.filenameout);
+        output.regular = false;
+    }
 
     take_over_output(output, run.filenameout);
     pass.fout = std::move(output.stream);
@@ -367,9 +393,6 @@ PassResult run_filter_pass(const RunState &run) {
     }
 
     FilterCounts counts;
-    const uint64_t max_records = input_end == UINT64_MAX ? UINT64_MAX
-                                 : input_end > offset_to_data ? (input_end - offset_to_data) / record_length
-                                                              : 0;
     if (!filter_mapped(pass.fin.get(), offset_to_data, input_end, record_length, filter, min, max, pass.fout, run,
                        counts))
         counts = filter_streamed(pass.fin.get(), record_length, max_records, filter, min, max, pass.fout, run);

@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <system_error>
 
 #include "las_bytes.h"
 #include "output_check.h"
+#include "paths.h"
 #include "transcript.h"
 
 using lasfix::Bytes;
@@ -142,6 +144,42 @@ TEST(Faults, an_unusable_input_or_output_path_fails_and_leaves_both_as_they_were
     }
 }
 
+// A run bound to fail before it keeps a record (an input that is refused or
+// holds no whole record), or whose output name the header update refuses,
+// leaves an earlier file of the output's name as it was, with the console
+// text of the same run where no such file exists.
+TEST(Faults, a_run_that_cannot_succeed_leaves_an_earlier_file_of_the_output_name) {
+    ScratchDir dir;
+    const Bytes two = lasfix::file_bytes(two_points());
+    Bytes no_records = two;
+    no_records.resize(veltrax::load_le<uint32_t>(two.data() + offsetof(LAS12Header, OffsetToData)) + 5);
+    const struct {
+        const char *name;
+        std::string in, out;
+    } cases[] = {
+        {"an input of another LAS version", testsupport::real_sample("laspy_simple1_3.las"), dir.file("out.las")},
+        {"an input that is not LAS", dir.write("text.las", Bytes(500, 'x')), dir.file("out.las")},
+        {"an input without a whole record", dir.write("short.las", no_records), dir.file("out.las")},
+        {"an output of another extension", dir.write("in.las", two), dir.file("out.dat")},
+        {"an output of the extension in capitals", dir.file("in.las"), dir.file("OUT.LAS")},
+    };
+    const Bytes earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes input = lasfix::read_bytes(c.in);
+        const auto alone = run_tamsift({c.in, c.out, "9", "0", "255"});
+        EXPECT_EQ(alone.status, 255);
+        ASSERT_FALSE(testsupport::file_exists(c.out));
+        lasfix::write_bytes(c.out, earlier);
+        const auto over = run_tamsift({c.in, c.out, "9", "0", "255"});
+        EXPECT_EQ(over.out, alone.out);
+        EXPECT_EQ(over.status, 255);
+        EXPECT_EQ(lasfix::read_bytes(c.out), earlier);
+        EXPECT_EQ(lasfix::read_bytes(c.in), input);
+        std::filesystem::remove(veltrax::platform::path_of(c.out.c_str()));
+    }
+}
+
 // The bytes of `path` from `at`, at most `n` of them.
 Bytes read_range(const std::string &path, uint64_t at, std::size_t n) {
     Bytes bytes(n);
@@ -235,25 +273,29 @@ TEST(Faults, no_points_retained_removes_the_file_written_and_never_a_device) {
     ScratchDir dir;
     const Bytes bytes = lasfix::file_bytes(two_points());
     const std::string in = dir.write("in.las", bytes), link = dir.file("link.las"), target = dir.file("target.las");
-    if (!testsupport::kWindows) std::filesystem::create_symlink(target, link);
+    // Windows makes symbolic links only for those allowed to (and Wine not
+    // at all): where it cannot, that case is left out.
+    std::error_code no_link;
+    std::filesystem::create_symlink(target, link, no_link);
     const struct {
         const char *name;
         std::string out;
         std::function<void()> expect_left;
-        bool posix; // a symbolic link as POSIX has it, or a POSIX device
+        bool runs;
     } cases[] = {
         {"a plain path", dir.file("out.las"), [&] { EXPECT_FALSE(testsupport::file_exists(dir.file("out.las"))); },
-         false},
+         true},
         {"a symbolic link to a new file", link,
          [&] {
              EXPECT_TRUE(std::filesystem::is_symlink(link));
              EXPECT_FALSE(testsupport::file_exists(target));
          },
-         true},
-        {"/dev/null", "/dev/null", [] { EXPECT_TRUE(std::filesystem::is_character_file("/dev/null")); }, true},
+         !no_link},
+        {"/dev/null", "/dev/null", [] { EXPECT_TRUE(std::filesystem::is_character_file("/dev/null")); },
+         !testsupport::kWindows},
     };
     for (const auto &c : cases) {
-        if (c.posix && testsupport::kWindows) continue;
+        if (!c.runs) continue;
         SCOPED_TRACE(c.name);
         const auto result = run_tamsift({in, c.out, "9", "7", "7"});
         EXPECT_EQ(result.out, kBanner + echo(in, c.out, "Class", "7", "7") + report(2, 0, "0.00") + kNoPoints);

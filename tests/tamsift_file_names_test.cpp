@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "output_check.h"
 #include "paths.h"
@@ -66,6 +68,26 @@ TEST(FileNames, other_windows_spellings_of_the_input_are_refused_as_the_same_fil
                                   ") has been specified twice\n");
         EXPECT_EQ(result.status, 255);
         EXPECT_EQ(lasfix::read_bytes(in), bytes);
+    }
+}
+
+TEST(FileNames, the_input_reached_through_another_prefix_or_drive_is_refused_both_ways_round) {
+    if (!testsupport::kWindows) GTEST_SKIP() << "drive letters and name prefixes are Windows's";
+    ScratchDir dir;
+    const Bytes bytes = lasfix::file_bytes(two_points());
+    std::string in = dir.write("tile.las", bytes);
+    std::replace(in.begin(), in.end(), '/', '\\');
+    std::vector<std::string> others = {"\\\\?\\" + in, "\\\\.\\" + in};
+    if (const auto host = testsupport::host_root_spelling(in)) others.push_back(*host);
+    for (const std::string &other : others) {
+        for (const auto &[first, second] : {std::pair{in, other}, std::pair{other, in}}) {
+            SCOPED_TRACE(first + " -> " + second);
+            const auto result = run_tamsift({first, second, "9", "2", "2"});
+            EXPECT_EQ(result.out, kBanner + echo(first, second, "Class", "2", "2") + "\nSame file name (" + second +
+                                      ") has been specified twice\n");
+            EXPECT_EQ(result.status, 255);
+            EXPECT_EQ(lasfix::read_bytes(in), bytes);
+        }
     }
 }
 

@@ -214,3 +214,54 @@ TEST(HardEnds, a_working_folder_deeper_than_any_absolute_name_still_loses_failed
 }
 
 } // namespace
+
+namespace {
+
+// A pipe cannot take the header rewritten at its start, and the header
+// update would wait for a writer to read it back: refused before anything
+// is written, so that its reader sees no bytes.
+TEST(HardEnds, a_fifo_as_output_is_refused_before_anything_is_written) {
+    ScratchDir dir;
+    const Bytes bytes = lasfix::file_bytes(two_points());
+    const std::string in = dir.write("in.las", bytes), out = dir.file("out.las");
+    ASSERT_EQ(mkfifo(out.c_str(), 0600), 0);
+    // Held open for reading (without waiting for a writer), so that any
+    // write would succeed and could be read back here.
+    const int reader = open(out.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // A program that writes there anyway then waits for a writer to read
+    // the pipe back: bounded, so that such a fault fails the case.
+    const auto result = testsupport::run_program("/usr/bin/timeout", {"60", TAMSIFT_PATH, in, out, "9", "2", "2"});
+    EXPECT_EQ(result.out, kBanner + echo(in, out, "Class", "2", "2") + "\nCannot open output LAS file " + out +
+                              " for writing\n\n" + kUsage);
+    EXPECT_EQ(result.status, 255);
+    char byte;
+    EXPECT_EQ(read(reader, &byte, 1), 0) << "bytes reached the pipe";
+    close(reader);
+    EXPECT_EQ(lasfix::read_bytes(in), bytes);
+}
+
+// An overlay mount shows a file of its upper folder under another device
+// with the same inode number: the input named through both is one file, and
+// must be refused untouched. Needs a user and mount namespace of its own.
+TEST(HardEnds, the_input_named_again_through_an_overlay_mount_is_refused) {
+    ScratchDir dir;
+    for (const char *sub : {"lower", "upper", "work", "merged"}) std::filesystem::create_directory(dir.file(sub));
+    const Bytes bytes = lasfix::file_bytes(two_points());
+    const std::string upper = dir.write("upper/s.las", bytes), merged = dir.file("merged/s.las");
+    for (const auto &[in, out] : {std::pair{merged, upper}, std::pair{upper, merged}}) {
+        SCOPED_TRACE(in + " -> " + out);
+        const std::string script = "mount -t overlay overlay -o lowerdir=" + dir.file("lower") +
+                                   ",upperdir=" + dir.file("upper") + ",workdir=" + dir.file("work") + " " +
+                                   dir.file("merged") + " 2>/dev/null || exit 77; exec \"$0\" \"$@\"";
+        const auto result =
+            testsupport::run_program("/usr/bin/unshare", {"-Urm", "sh", "-c", script, TAMSIFT_PATH, in, out, "9", "2", "2"});
+        if (result.status == 77 || result.status == 127) GTEST_SKIP() << "no overlay mount in a namespace here";
+        EXPECT_EQ(result.out, kBanner + echo(in, out, "Class", "2", "2") + "\nSame file name (" + out +
+                                  ") has been specified twice\n");
+        EXPECT_EQ(result.status, 255);
+        EXPECT_EQ(lasfix::read_bytes(upper), bytes);
+    }
+}
+
+} // namespace

@@ -12,6 +12,9 @@ struct OutputFile {
     std::FILE *stream = nullptr; // null when it cannot be opened
     bool created = false;        // the name reached no file: this open made it
     bool regular = false;        // a regular file, not a device or a pipe
+    // Whether the output can be positioned, as the header rewrite after the
+    // records needs: not a pipe, a FIFO or a socket.
+    bool positionable = false;
 };
 
 // Opens `filename` for writing and reading back, as fopen's "w+b" would,
@@ -22,6 +25,10 @@ OutputFile open_output_file(const char *filename);
 // Whether `filename` reaches an existing file that is not a regular file: a
 // device, or a pipe, whose open may wait for a reader.
 bool names_special_file(const char *filename);
+
+// A stream that takes every byte written to it and keeps none (the null
+// device), for a run whose output would be refused once written.
+std::FILE *open_discarding_output();
 
 // Empties the regular file behind `stream`, positioned at its start.
 bool empty_file(std::FILE *stream);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Veltrax_LiDAR.h"
+#include "file_names.h"
 #include "las_bytes.h"
 #include "stdio_file.h"
 
@@ -38,17 +39,16 @@ int16_t file_access(const char *filename) {
 }
 
 int16_t check_file_extension(const char *filename, const char *extension) {
-    const std::size_t n = std::strlen(filename);
-    if (n <= 4) {
-        std::printf("\nFile name (%s) is too short\n", filename);
-        return -1;
-    }
-    if (filename[n - 4] != '.') {
+    switch (veltrax::extension_fault(filename, extension)) {
+    case veltrax::NameFault::none: return 0;
+    case veltrax::NameFault::too_short: std::printf("\nFile name (%s) is too short\n", filename); break;
+    case veltrax::NameFault::no_dot:
         std::printf("\nExtension of file %s should be preceeded by a dot (.)\n", filename);
-        return -1;
+        break;
+    case veltrax::NameFault::other_extension:
+        std::printf("\nFile extension of %s is not .%s\n", filename, extension);
+        break;
     }
-    if (std::strcmp(filename + n - 3, extension) == 0) return 0;
-    std::printf("\nFile extension of %s is not .%s\n", filename, extension);
     return -1;
 }
 

@@ -67,6 +67,12 @@ std::optional<uint64_t> allocated_bytes(const std::string &path);
 
 bool file_exists(const std::string &path);
 
+// The same file named through Wine's drive for the host's root folder
+// ("Z:\...\drive_c\..."), a second drive that reaches a file another
+// one reaches too, as a subst drive or a mapped share does on Windows.
+// Nothing outside Wine.
+std::optional<std::string> host_root_spelling(const std::string &path);
+
 // The bytes of a real sample file shipped with the tests.
 std::string real_sample(const std::string &name);
 

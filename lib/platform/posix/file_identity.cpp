@@ -8,7 +8,11 @@ namespace veltrax::platform {
 namespace {
 
 FileIdentity identity_from(const struct stat &status) {
-    return {static_cast<uint64_t>(status.st_dev), 0, static_cast<uint64_t>(status.st_ino), 0};
+    const auto nanoseconds = [](const struct timespec &t) { return int64_t{t.tv_sec} * 1'000'000'000 + t.tv_nsec; };
+    return {static_cast<uint64_t>(status.st_dev), 0,
+            static_cast<uint64_t>(status.st_ino),     0,
+            static_cast<uint64_t>(status.st_size),    nanoseconds(status.st_mtim),
+            nanoseconds(status.st_ctim)};
 }
 
 } // namespace

@@ -21,6 +21,7 @@ OutputFile open_output_file(const char *filename) {
     if (fd < 0) return output;
     struct stat status;
     output.regular = fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    output.positionable = lseek(fd, 0, SEEK_CUR) >= 0;
     output.stream = fdopen(fd, "r+b");
     if (!output.stream) {
         close(fd);
@@ -33,6 +34,8 @@ bool names_special_file(const char *filename) {
     struct stat status;
     return stat(filename, &status) == 0 && !S_ISREG(status.st_mode);
 }
+
+std::FILE *open_discarding_output() { return std::fopen("/dev/null", "r+b"); }
 
 bool empty_file(std::FILE *stream) {
     return std::fflush(stream) == 0 && ftruncate(fileno(stream), 0) == 0 && fseeko(stream, 0, SEEK_SET) == 0;

@@ -13,16 +13,29 @@ namespace veltrax::platform {
 
 std::optional<FileIdentity> identity_of_handle(HANDLE file) {
     if (file == INVALID_HANDLE_VALUE || GetFileType(file) != FILE_TYPE_DISK) return std::nullopt;
+    FileIdentity identity;
     FILE_ID_INFO id;
-    if (GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id)) {
-        uint64_t high = 0, low = 0;
-        std::memcpy(&low, id.FileId.Identifier, 8);
-        std::memcpy(&high, id.FileId.Identifier + 8, 8);
-        return FileIdentity{id.VolumeSerialNumber, high, low, 1};
-    }
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(file, &info)) return std::nullopt;
-    return FileIdentity{info.dwVolumeSerialNumber, 0, (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow, 0};
+    if (GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id)) {
+        std::memcpy(&identity.id_low, id.FileId.Identifier, 8);
+        std::memcpy(&identity.id_high, id.FileId.Identifier + 8, 8);
+        identity.volume = id.VolumeSerialNumber;
+        identity.kind = 1;
+    } else if (GetFileInformationByHandle(file, &info)) {
+        identity.volume = info.dwVolumeSerialNumber;
+        identity.id_low = (uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow;
+    } else {
+        return std::nullopt;
+    }
+    FILE_BASIC_INFO times;
+    FILE_STANDARD_INFO standard;
+    if (GetFileInformationByHandleEx(file, FileBasicInfo, &times, sizeof times)) {
+        identity.written = times.LastWriteTime.QuadPart;
+        identity.changed = times.ChangeTime.QuadPart;
+    }
+    if (GetFileInformationByHandleEx(file, FileStandardInfo, &standard, sizeof standard))
+        identity.size = static_cast<uint64_t>(standard.EndOfFile.QuadPart);
+    return identity;
 }
 
 std::optional<FileIdentity> identity_of_name(const wchar_t *name, bool follow_links) {

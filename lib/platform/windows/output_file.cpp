@@ -19,7 +19,7 @@ OutputFile open_output_file(const char *filename) {
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) return output;
     const bool created = GetLastError() != ERROR_ALREADY_EXISTS;
-    const bool regular = GetFileType(file) == FILE_TYPE_DISK;
+    const DWORD type = GetFileType(file);
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
     if (fd == -1) {
         CloseHandle(file);
@@ -31,7 +31,8 @@ OutputFile open_output_file(const char *filename) {
         return output;
     }
     output.created = created;
-    output.regular = regular;
+    output.regular = type == FILE_TYPE_DISK;
+    output.positionable = type != FILE_TYPE_PIPE;
     return output;
 }
 
@@ -40,6 +41,8 @@ bool names_special_file(const char *filename) {
     const std::filesystem::file_status status = std::filesystem::status(path_of(filename), error);
     return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
 }
+
+std::FILE *open_discarding_output() { return _wfopen(L"NUL", L"r+b"); }
 
 bool empty_file(std::FILE *stream) {
     return std::fflush(stream) == 0 && _chsize_s(_fileno(stream), 0) == 0 && _fseeki64(stream, 0, SEEK_SET) == 0;

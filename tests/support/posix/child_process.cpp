@@ -76,6 +76,8 @@ ChildResult run_program(const std::string &program, const std::vector<std::strin
 
 bool permissions_ignored() { return geteuid() == 0; }
 
+std::optional<std::string> host_root_spelling(const std::string &) { return std::nullopt; }
+
 std::optional<uint64_t> next_data(const std::string &path, uint64_t at) {
     const int fd = open(path.c_str(), O_RDONLY);
     if (fd < 0) return std::nullopt;

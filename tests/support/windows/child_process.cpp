@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -182,6 +183,21 @@ ChildResult run_program(const std::string &program, const std::vector<std::strin
 }
 
 bool permissions_ignored() { return false; }
+
+std::optional<std::string> host_root_spelling(const std::string &path) {
+    // Wine's kernel32 tells a Windows name's host path; Windows has no such
+    // export.
+    using UnixName = char *(__cdecl *)(const wchar_t *);
+    const auto unix_name = reinterpret_cast<UnixName>(
+        reinterpret_cast<void *>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unix_name) return std::nullopt;
+    char *host = unix_name(wide(path).c_str());
+    if (!host) return std::nullopt;
+    std::string spelling = std::string("Z:") + host;
+    HeapFree(GetProcessHeap(), 0, host);
+    std::replace(spelling.begin(), spelling.end(), '/', '\\');
+    return spelling;
+}
 
 std::optional<uint64_t> next_data(const std::string &, uint64_t) { return std::nullopt; }
 
