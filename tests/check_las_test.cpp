@@ -76,6 +76,7 @@ TEST(CheckLas, rejects_each_failing_step_with_its_message) {
         {"lower-case signature", patched(v12, 0, 'l'), "\n%s is not a valid .las file\n\n"},
         {"fewer than four bytes", Bytes{'L', 'A', 'S'}, "\n%s is not a valid .las file\n\n"},
         {"empty file", Bytes{}, "\n%s is not a valid .las file\n\n"},
+        {"major version 0", las_bytes(0, 2, 0, 20), "\nCannot handle las files of version 0.x\n"},
         {"major version 2, minor unread", las_bytes(2, 7, 0, 20), "\nCannot handle las files of version 2.x\n"},
         {"minor version 3", las_bytes(1, 3, 0, 20), "\nCannot handle las files of version 1.3\n"},
         {"minor version 10 prints a colon", las_bytes(1, 10, 0, 20), "\nCannot handle las files of version 1.:\n"},

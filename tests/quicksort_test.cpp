@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "Veltrax_LiDAR.h"
+#include "reference_sort.h"
 #include "test_support.h"
 
 using testsupport::run_in_child;
@@ -217,6 +218,23 @@ void expect_sorted_with_indices(const Members &members) {
 TEST(IndexSorts, sort_runs_and_ordered_input_with_each_index_beside_its_value) {
     expect_sorted_with_indices<int32_t>(kIntMembers);
     expect_sorted_with_indices<double>(kDoubleMembers);
+}
+
+template <typename T, typename Members>
+void expect_the_reference_sort(const Members &members) {
+    const std::vector<T> values = random_with_duplicates<T>(5000, 40, 5);
+    Sorted<T> reference{values, std::vector<int32_t>(values.size())};
+    std::iota(reference.p_ind.begin(), reference.p_ind.end(), 0);
+    lasfix::reference_qs(reference.p.data(), 0, static_cast<int64_t>(values.size()) - 1, reference.p_ind.data());
+    for (const auto &member : members) {
+        SCOPED_TRACE(member.name);
+        EXPECT_TRUE(same_bits(sort_with(member.sort, values), reference));
+    }
+}
+
+TEST(IndexSorts, make_exactly_the_documented_exchanges) {
+    expect_the_reference_sort<int32_t>(kIntMembers);
+    expect_the_reference_sort<double>(kDoubleMembers);
 }
 
 TEST(IndexSorts, permute_an_array_holding_nan_and_return) {

@@ -43,6 +43,8 @@ TEST(Arguments, bounds_pass_the_numeric_test_as_their_rendering_decides) {
         {"2", true, "2"}, {"-1.5", true, "-2"}, {"+5", true, "5"}, {".5", true, "0"}, {"2.", true, "2"},
         {"100000", true, "100000"}, {" 5", true, "5"}, {"1,5", true, "1"}, {"", true, "0"},
         {"2.1234567", true, "2"}, {"5#", true, "5"},
+        // A text equal to its own rendering: the boundary of the test.
+        {"2.500000", true, "2"}, {"-0.000001", true, "-0"},
         {"abc", false, ""}, {"5x", false, ""}, {"5.0abc", false, ""}, {"1e3", false, ""},
         {"0.0000001", false, ""}, {"2.1234564", false, ""},
         // Only decimal numbers convert: these read as 0.

@@ -116,6 +116,37 @@ TEST(IoPaths, every_path_writes_the_same_bytes_and_text) {
     }
 }
 
+// Kept and dropped stretches aligned to the mapped pass's 4096-record
+// blocks: a kept block, a dropped one and a kept one must not merge into one
+// run, and a block with a single kept record after a block kept whole must
+// give that record. Both paths write exactly the model's records.
+TEST(IoPaths, whole_kept_and_dropped_blocks_keep_exactly_their_records) {
+    constexpr std::size_t kBlock = 4096;
+    LasFile input;
+    input.header.format = 0;
+    // Blocks: kept, dropped, kept, one record kept (the first), kept, one
+    // record kept (the last).
+    const int kept_of_block[] = {-1, 0, -1, 1, -1, 2};
+    for (std::size_t b = 0; b < std::size(kept_of_block); ++b)
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            Point p;
+            p.x = static_cast<int32_t>(b * kBlock + k);
+            const int kept = kept_of_block[b];
+            const bool keep = kept == -1 || (kept == 1 && k == 0) || (kept == 2 && k == kBlock - 1);
+            p.classification = keep ? 2 : 1;
+            input.points.push_back(p);
+        }
+    ScratchDir dir;
+    const std::string in = dir.write("in.las", lasfix::file_bytes(input)), out = dir.file("out.las");
+    for (const char *path : {static_cast<const char *>(nullptr), "portable"}) {
+        SCOPED_TRACE(path ? path : "default");
+        const ScopedIoPath io(path);
+        const auto result = run_tamsift({in, out, "9", "2", "2"});
+        ASSERT_EQ(result.status, 0) << result.out;
+        EXPECT_EQ(outputcheck::expect_filtered_copy(input, lasfix::read_bytes(out), keep_class_2), 3 * kBlock + 2);
+    }
+}
+
 // Another process truncates the input while Tamsift reads it, at a chosen
 // point: as the output's first bytes are written (before any record window
 // of a mapped input has been read) or as its first records are. A mapped

@@ -365,6 +365,22 @@ VELTRAX_API void initialize_header12(LAS12Header *ph);
  * nothing. The depth-limited forms sort the two parts of the first `deep`
  * levels concurrently (on a bounded number of threads, all joined before they
  * return) and give exactly the arrays that the plain forms give.
+ *
+ * No form fails or ends the process: the depth-limited forms start at most
+ * one helper thread fewer than the processors the process may use (its
+ * affinity mask and, on Linux, its control group's CPU quota), shared by all
+ * calls in the process, and sort a part on the calling thread when a helper
+ * cannot be started.
+ *
+ * Worst case: the pivot is the middle element of each range, which splits
+ * ascending, descending and constant input evenly, but organ-pipe and
+ * V-shaped input (values that rise to the middle and fall again, or fall and
+ * rise: heights across a valley, scan angles across a swath) can make every
+ * partition split off a few elements only. The time is then quadratic in the
+ * count: about 1.6 s at 65,536 values and several minutes at a million. The
+ * exchanges, and with them the index array, are part of the toolkit's
+ * contract; shuffle such data first, or sort it with another routine,
+ * where the order of equal values does not matter.
  */
 
 /* Sorts p[left] to p[right]. */

@@ -4,11 +4,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <system_error>
 #include <thread>
 #include <utility>
 
 #include "Veltrax_LiDAR.h"
+#include "processors.h"
+#include "sort_threads.h"
 
 namespace {
 
@@ -25,11 +26,12 @@ constexpr int32_t kEntryDepth = 15;
 constexpr Index kMinParallelPart = Index{1} << 14;
 
 // Threads that the depth-limited sorts may run besides their callers': one
-// fewer than the machine has cores, since each caller sorts too. Shared by
-// every call in the process, so that concurrent calls together stay within
-// the machine; when none is free, a part is sorted on the calling thread.
+// fewer than the processors the process may use (its affinity and CPU quota,
+// not the machine's count), since each caller sorts too. Shared by every call
+// in the process, so that concurrent calls together stay within that; when
+// none is free, a part is sorted on the calling thread.
 std::atomic<int> &spare_threads() {
-    static std::atomic<int> spare(static_cast<int>(std::max(1u, std::thread::hardware_concurrency())) - 1);
+    static std::atomic<int> spare(veltrax::platform::usable_processors() - 1);
     return spare;
 }
 
@@ -122,8 +124,10 @@ void parallel_sort_range(T *p, Index left, Index right, int32_t *p_ind, int32_t 
                     release_thread();
                 });
                 continue;
-            } catch (const std::system_error &) {
-                // No thread to be had: sort the part here.
+            } catch (...) {
+                // No thread to be had (std::system_error), or no memory for
+                // its start (std::bad_alloc): the sorts cannot fail, so the
+                // part is sorted here and the slot goes back.
                 helper_done.store(true, std::memory_order_relaxed);
                 release_thread();
             }
@@ -133,6 +137,10 @@ void parallel_sort_range(T *p, Index left, Index right, int32_t *p_ind, int32_t 
 }
 
 } // namespace
+
+int veltrax::spare_sort_threads() { return spare_threads().load(); }
+
+void veltrax::set_spare_sort_threads(int spare) { spare_threads().store(spare); }
 
 extern "C" {
 

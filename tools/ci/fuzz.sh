@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 
 seconds="${FUZZ_SECONDS:-60}"
-targets=(check_las header_update tamsift_run)
+targets=(check_las header_update tamsift_run tamsift_model sorts)
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DVELTRAX_BUILD_FUZZ=ON -DVELTRAX_BUILD_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo
