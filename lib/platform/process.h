@@ -18,6 +18,10 @@ namespace veltrax::platform {
 // (SIGXFSZ, `ulimit -f`), which would leave a cut file behind.
 void fail_writes_instead_of_signals();
 
+// How many processors this process may run on: those of its affinity, which
+// a scheduler (taskset, Slurm, a container) may have narrowed; at least 1.
+int usable_processors();
+
 } // namespace veltrax::platform
 
 #endif
