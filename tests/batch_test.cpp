@@ -22,6 +22,13 @@ namespace fs = std::filesystem;
 
 fs::path native(const std::string &name) { return veltrax::platform::path_of(name.c_str()); }
 
+// `name` in `folder`, as the system joins them (with a backslash on Windows):
+// how the driver names the tiles it finds and the outputs it writes.
+std::string joined(const std::string &folder, const std::string &name) {
+    const std::u8string path = (native(folder) / native(name)).u8string();
+    return std::string(path.begin(), path.end());
+}
+
 // Standard output with every figure of seconds masked: the summary's time
 // and the report's column.
 std::string masked(const std::string &text) {
@@ -77,10 +84,9 @@ protected:
 TEST_F(BatchOutcomes, SummaryCountsEachOutcomeAndNamesTheTilesThatNeedAttention) {
     const testsupport::ChildResult r = run_batch({"-q", "-o", out, "9", "2", "2", tiles});
     EXPECT_EQ(r.status, 1);
-    const std::string c = tiles + "/c_las13.las", d = tiles + "/d_blocked.las";
-    EXPECT_EQ(r.out, summary(4, 1, 1, 1, 1, 0, 1065 + 1, 276) + "\nRefused:\n  " + c +
-                         ": Cannot handle las files of version 1.3\n\nFailed:\n  " + d +
-                         ": Cannot open output LAS file " + out + "/d_blocked.las for writing\n");
+    EXPECT_EQ(r.out, summary(4, 1, 1, 1, 1, 0, 1065 + 1, 276) + "\nRefused:\n  " + joined(tiles, "c_las13.las") +
+                         ": Cannot handle las files of version 1.3\n\nFailed:\n  " + joined(tiles, "d_blocked.las") +
+                         ": Cannot open output LAS file " + joined(out, "d_blocked.las") + " for writing\n");
 }
 
 TEST_F(BatchOutcomes, EachOutputIsWhatASingleRunWrites) {
@@ -92,27 +98,36 @@ TEST_F(BatchOutcomes, EachOutputIsWhatASingleRunWrites) {
 }
 
 TEST_F(BatchOutcomes, ReportHasOneQuotedCsvRowPerTile) {
-    // A name with a comma and a quote must come back as one field.
-    copy_real(scratch, "tiles", {{"liblas_1.2_0.las", "e_\"x\",y.las"}});
+    // A name with a comma, and a quote where the system allows one in a
+    // name, must come back as one field.
+    const std::string odd = testsupport::kWindows ? "e_x,y.las" : "e_\"x\",y.las";
+    copy_real(scratch, "tiles", {{"liblas_1.2_0.las", odd}});
     const std::string report = scratch.file("report.csv");
     ASSERT_EQ(run_batch({"-q", "--report", report, "-o", out, "9", "2", "2", tiles}).status, 1);
-    const std::string o = out + "/";
+    const auto row = [&](const std::string &name, const std::string &rest) {
+        return joined(tiles, name) + "," + joined(out, name) + "," + rest + "\r\n";
+    };
+    const auto quoted = [](const std::string &field) {
+        std::string text(1, '"');
+        text += std::regex_replace(field, std::regex("\""), "\"\"");
+        text += '"';
+        return text;
+    };
     EXPECT_EQ(masked(read_text(report)),
-              "input,output,outcome,points_declared,points_kept,seconds,message\r\n" + tiles + "/a_simple.las," + o +
-                  "a_simple.las,kept,1065,276,#.###,\r\n" + tiles + "/b_class63.las," + o +
-                  "b_class63.las,empty,1,0,#.###,No points retained\r\n" + tiles + "/c_las13.las," + o +
-                  "c_las13.las,refused,999,,#.###,Cannot handle las files of version 1.3\r\n" + tiles +
-                  "/d_blocked.las," + o + "d_blocked.las,failed,100,,#.###,Cannot open output LAS file " + o +
-                  "d_blocked.las for writing\r\n\"" + tiles + "/e_\"\"x\"\",y.las\",\"" + o +
-                  "e_\"\"x\"\",y.las\",kept,1,1,#.###,\r\n");
+              "input,output,outcome,points_declared,points_kept,seconds,message\r\n" +
+                  row("a_simple.las", "kept,1065,276,#.###,") +
+                  row("b_class63.las", "empty,1,0,#.###,No points retained") +
+                  row("c_las13.las", "refused,999,,#.###,Cannot handle las files of version 1.3") +
+                  row("d_blocked.las", "failed,100,,#.###,Cannot open output LAS file " +
+                                           joined(out, "d_blocked.las") + " for writing") +
+                  quoted(joined(tiles, odd)) + "," + quoted(joined(out, odd)) + ",kept,1,1,#.###,\r\n");
 }
 
 TEST_F(BatchOutcomes, LogHoldsEachTilesWholeConsoleText) {
     const std::string logs = scratch.file("logs");
     ASSERT_EQ(run_batch({"-q", "--log-dir", logs, "-o", out, "9", "2", "2", tiles}).status, 1);
-    fs::remove(native(out + "/b_class63.las"));
-    const testsupport::ChildResult single =
-        testsupport::run_program(TAMSIFT_PATH, {tiles + "/b_class63.las", out + "/b_class63.las", "9", "2", "2"});
+    const testsupport::ChildResult single = testsupport::run_program(
+        TAMSIFT_PATH, {joined(tiles, "b_class63.las"), joined(out, "b_class63.las"), "9", "2", "2"});
     std::string log = read_text(logs + "/b_class63.las.log");
     if (testsupport::kWindows) log = std::regex_replace(log, std::regex("\r\n"), "\n");
     EXPECT_EQ(log, single.out);
