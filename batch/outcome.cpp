@@ -1,6 +1,5 @@
 #include "outcome.h"
 
-#include <iterator>
 #include <vector>
 
 namespace batch {
@@ -22,13 +21,9 @@ const char *const kRefusals[] = {
     " lies inside its 227-byte header",
 };
 
-// An input that cannot be opened is a failure, though the validator has
-// said that it does not exist before the run says so.
-const char *const kOpenFailures[] = {"Unable to open file ", "Cannot open input LAS file "};
-
-bool has(const std::string &line, const char *const *first, const char *const *last) {
-    for (; first != last; ++first)
-        if (line.find(*first) != std::string::npos) return true;
+bool is_refusal(const std::string &line) {
+    for (const char *refusal : kRefusals)
+        if (line.find(refusal) != std::string::npos) return true;
     return false;
 }
 
@@ -89,15 +84,17 @@ Judgement judge(const veltrax::platform::ChildEnd &end) {
     if (end.status != 255) return {Outcome::failed, joined(lines) + (lines.empty() ? "" : "; ") +
                                                         "exit status " + std::to_string(end.status)};
 
+    // A refused input ends the run on the no-points path too, after its
+    // reason; an input that cannot be opened ends with neither (its
+    // messages: it cannot be opened, does not exist, cannot be read).
     std::vector<std::string> refusals;
-    bool open_failed = false, no_points = false;
+    bool no_points = false;
     for (const std::string &line : lines) {
-        open_failed = open_failed || has(line, std::begin(kOpenFailures), std::end(kOpenFailures));
-        if (has(line, std::begin(kRefusals), std::end(kRefusals))) refusals.push_back(line);
+        if (is_refusal(line)) refusals.push_back(line);
         no_points = no_points || line == "No points retained";
     }
-    if (!open_failed && !refusals.empty()) return {Outcome::refused, joined(refusals)};
-    if (!open_failed && no_points) return {Outcome::empty, "No points retained"};
+    if (!refusals.empty()) return {Outcome::refused, joined(refusals)};
+    if (no_points) return {Outcome::empty, "No points retained"};
     return {Outcome::failed, joined(lines)};
 }
 

@@ -72,6 +72,21 @@ TEST(BatchSignals, TerminationStopsTheRunningTileReportsWhatFinishedAndEndsByThe
     }
 }
 
+TEST(BatchSignals, ARunThatCrashesOrEndsWithAnotherStatusFailed) {
+    ScratchDir scratch;
+    std::filesystem::create_directories(scratch.file("tiles"));
+    for (const char *name : {"a_abort.las", "b_exit3.las"})
+        std::filesystem::copy_file(testsupport::real_sample("liblas_1.2_0.las"), scratch.file("tiles/") + name);
+    const testsupport::ChildResult r = testsupport::run_program(
+        TAMSIFT_BATCH_PATH, {"--tamsift", BATCH_STAND_IN_PATH, "-o", scratch.file("out"), "9", "2", "2",
+                             scratch.file("tiles")});
+    EXPECT_EQ(r.status, 1);
+    const std::string tiles = scratch.file("tiles/");
+    EXPECT_EQ(r.out.substr(r.out.find("\nFailed:")), "\nFailed:\n  " + tiles + "a_abort.las: ended by signal " +
+                                                          std::to_string(SIGABRT) + "\n  " + tiles +
+                                                          "b_exit3.las: something odd; exit status 3\n");
+}
+
 TEST(BatchSignals, NothingOnStandardErrorWhenItIsNotATerminal) {
     ScratchDir scratch;
     std::filesystem::create_directories(scratch.file("tiles"));

@@ -2,7 +2,8 @@
 // caught while it is running: `batch_stand_in INPUT OUTPUT ...` copies INPUT
 // to OUTPUT and exits 0, except for an input whose name holds "block": it
 // writes a line into the FIFO that BATCH_STAND_IN_FIFO names, and then waits
-// for a signal, which ends it by the signal's default action.
+// for a signal, which ends it by the signal's default action; "abort"
+// aborts; "exit3" prints a line and exits with status 3.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,11 @@ int main(int argc, char **argv) {
         std::fputs("running\n", fifo);
         std::fclose(fifo);
         for (;;) pause();
+    }
+    if (std::strstr(argv[1], "abort")) std::abort();
+    if (std::strstr(argv[1], "exit3")) {
+        std::puts("\nsomething odd\n");
+        return 3;
     }
     std::filesystem::copy_file(argv[1], argv[2]);
     std::puts("copied");
