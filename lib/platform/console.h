@@ -16,6 +16,10 @@ std::vector<std::string> utf8_arguments(int argc, char **argv);
 // Makes a console on standard output show UTF-8 text as such.
 void use_utf8_console();
 
+// Whether standard error is a terminal (a console on Windows), where a line
+// redrawn in place can be shown.
+bool standard_error_is_terminal();
+
 } // namespace veltrax::platform
 
 #endif

@@ -17,6 +17,12 @@ std::filesystem::path path_of(const char *filename);
 // std::fopen of `filename`, with fopen's modes.
 std::FILE *open_file(const char *filename, const char *mode);
 
+// The form of a file name (no folders) under which a folder holds it: the
+// name itself on POSIX systems; on Windows, where a folder holds one file of
+// A.las and a.las, the name in upper case. Two names with one form are one
+// entry of a folder.
+std::string folded_file_name(const std::string &name);
+
 // Creates a new directory of this process's own under the system's
 // temporary directory, its name starting with `prefix`, and returns its path
 // (UTF-8); empty when none could be created. For tests and fuzz targets.

@@ -10,6 +10,7 @@ lib=$VELTRAX_LIBDIR
 find . \( -type f -o -type l \) | sed 's|^\./||; s|Targets-[a-z]*\.cmake$|Targets-<config>.cmake|' | sort > "$scratch/installed"
 sort > "$scratch/expected" <<LIST
 bin/Tamsift
+bin/Tamsift-batch
 include/Veltrax_LiDAR.h
 $lib/libVeltrax_LiDAR.so
 $lib/libVeltrax_LiDAR.so.1
@@ -22,6 +23,7 @@ $lib/pkgconfig/Veltrax_LiDAR.pc
 share/doc/tamsift/CHANGELOG.md
 share/doc/tamsift/LICENSE
 share/doc/tamsift/README.md
+share/man/man1/Tamsift-batch.1
 share/man/man1/Tamsift.1
 LIST
 diff -u "$scratch/expected" "$scratch/installed" || fail "the installed files differ from the list above"
@@ -38,3 +40,9 @@ resolved=$(env -u LD_LIBRARY_PATH ldd moved/bin/Tamsift | sed -n 's/^\tlibVeltra
     fail "the moved Tamsift loads the library from '$resolved'"
 env -u LD_LIBRARY_PATH moved/bin/Tamsift tile.las ground.las 9 2 2 > run.out || { cat run.out; fail "the moved Tamsift failed"; }
 expect_line run.out "Output Records :       729"
+# The batch driver runs the Tamsift beside it, wherever the tree now lies.
+mkdir tiles && cp tile.las tiles/
+env -u LD_LIBRARY_PATH PATH=/nonexistent moved/bin/Tamsift-batch -o batch 9 2 2 tiles > batch.out ||
+    { cat batch.out; fail "the moved Tamsift-batch failed"; }
+expect_line batch.out "  kept         : 1"
+cmp -s batch/tile.las ground.las || fail "the moved Tamsift-batch wrote another output than Tamsift"

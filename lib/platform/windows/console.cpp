@@ -46,4 +46,9 @@ void use_utf8_console() {
         std::atexit(restore_console_code_page);
 }
 
+bool standard_error_is_terminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
+}
+
 } // namespace veltrax::platform

@@ -68,6 +68,17 @@ std::FILE *open_file(const char *filename, const char *mode) {
     return stream;
 }
 
+// Upper case as the file system compares names: by each character's
+// simple upper-case mapping, without regard to the user's locale.
+std::string folded_file_name(const std::string &name) {
+    std::wstring wide = widen(name.c_str());
+    if (!wide.empty())
+        LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, wide.data(), static_cast<int>(wide.size()), wide.data(),
+                      static_cast<int>(wide.size()), nullptr, nullptr, 0);
+    const std::u8string folded = std::filesystem::path(wide).u8string();
+    return std::string(folded.begin(), folded.end());
+}
+
 // Windows has no mkdtemp: a name from the process id and a counter, taken
 // when no other process has it.
 std::string create_temporary_directory(const char *prefix) {

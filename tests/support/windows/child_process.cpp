@@ -23,6 +23,7 @@
 #include <windows.h>
 
 #include "paths.h"
+#include "windows/command_line.h"
 
 namespace testsupport {
 
@@ -85,24 +86,6 @@ std::string posix_line_ends(const std::string &text) {
 
 std::wstring wide(const std::string &utf8) { return veltrax::platform::path_of(utf8.c_str()).wstring(); }
 
-// One argument as the C runtime splits a command line: quoted when empty or
-// holding blanks or quotes, with the backslashes before a quote doubled.
-std::wstring quoted(const std::wstring &argument) {
-    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) return argument;
-    std::wstring out = L"\"";
-    std::size_t backslashes = 0;
-    for (const wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        out.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
-        backslashes = 0;
-        out += c;
-    }
-    out.append(2 * backslashes, L'\\');
-    return out + L"\"";
-}
 
 } // namespace
 
@@ -131,8 +114,7 @@ ChildResult run_in_child(const std::function<int()> &body) {
 }
 
 ChildResult run_program(const std::string &program, const std::vector<std::string> &args) {
-    std::wstring command_line = quoted(wide(program));
-    for (const std::string &arg : args) command_line += L" " + quoted(wide(arg));
+    std::wstring command_line = veltrax::platform::command_line_of(program, args);
 
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr;
