@@ -111,10 +111,13 @@ for tile in "$work"/tiles/*.las; do
   "$bin_dir/Tamsift" "$tile" "$work/single/$(basename "$tile")" 9 2 2 > /dev/null || true
 done
 
-# Three tasks over six tiles; the job's script finds Tamsift-batch on the
-# PATH that sbatch passes on.
+# Three tasks over six tiles, one core each so that they fit any machine;
+# the job's script finds Tamsift-batch on the PATH that sbatch passes on. A
+# job that never starts ends the wait after 15 minutes instead of CI's whole
+# budget.
 cd "$work"
-PATH=$bin_dir:$PATH sbatch --wait --array=1-3 "$source_dir/examples/slurm/tamsift-tiles.sbatch" tiles out 9 2 2
+PATH=$bin_dir:$PATH timeout 900 sbatch --wait --array=1-3 --cpus-per-task=1 \
+  "$source_dir/examples/slurm/tamsift-tiles.sbatch" tiles out 9 2 2
 cat tamsift-tiles-*.log
 for tile in tiles/*.las; do
   name=$(basename "$tile")
