@@ -2,8 +2,8 @@
 # Builds the release packages with CPack and checks each as a user gets it,
 # never in the build tree:
 # - the three .deb packages (from build-deb/, configured for them, with the
-#   README's commands): lintian finds no error and no warning; each program
-#   runs unpacked; in CI (as root) they are installed with apt-get, the
+#   README's commands): lintian finds no error and no warning; Tamsift runs
+#   unpacked; in CI (as root) they are installed with apt-get, the
 #   programs and the examples run against the installed library, and a purge
 #   leaves none of the packages and no file of theirs;
 # - the Windows zip (from build-windows/): its contents, the DLLs it needs
@@ -105,7 +105,8 @@ echo "--- the Windows zip"
 unzip -q "build-windows/Tamsift-${version}-win64.zip" -d "$work/zip"
 root=$work/zip/Tamsift-${version}-win64
 for file in bin/Tamsift.exe bin/libVeltrax_LiDAR.dll lib/libVeltrax_LiDAR.dll.a include/Veltrax_LiDAR.h \
-    lib/cmake/Veltrax_LiDAR/Veltrax_LiDARConfig.cmake README.md LICENSE CHANGELOG.md Tamsift.html; do
+    lib/cmake/Veltrax_LiDAR/Veltrax_LiDARConfig.cmake README.md LICENSE CHANGELOG.md Tamsift.html \
+    bin/tamsift-tiles.cmd; do
   [ -f "$root/$file" ] || { echo "not in the zip: $file"; exit 1; }
 done
 # Self-contained: the C++ runtime and the threads library are linked in.
