@@ -1,15 +1,16 @@
 # Release packages, made by CPack from the install rules: a zip for Windows
-# (from the cross build), a .deb for Debian and Ubuntu, and a source archive.
-#   cpack --config CPackConfig.cmake          the build's binary package
+# (from the cross build), three .deb packages for Debian and Ubuntu (from a
+# build configured with VELTRAX_DEBIAN_PACKAGES), and a source archive.
+#   cpack --config CPackConfig.cmake          the build's binary packages
 #   cpack --config CPackSourceConfig.cmake    the source archive
 set(CPACK_PACKAGE_NAME Tamsift)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Veltrax LiDAR Utilities maintainers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Attribute-range subsetting of LAS point clouds, and the Veltrax LiDAR toolkit")
 set(CPACK_PACKAGE_DESCRIPTION "Tamsift copies the points of an ASPRS LAS 1.0-1.2 file whose chosen attribute
-lies in an inclusive range to a new LAS file and rewrites its header. The
-package also holds the Veltrax LiDAR toolkit, the C-compatible library beneath
-it, with its header, CMake package and pkg-config file.")
+lies in an inclusive range to a new LAS file and rewrites its header. The zip
+also holds the Veltrax LiDAR toolkit, the C-compatible library beneath it,
+with its header, CMake package and pkg-config file.")
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
 set(CPACK_STRIP_FILES ON)
@@ -17,15 +18,18 @@ set(CPACK_STRIP_FILES ON)
 if(WIN32)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_SYSTEM_NAME win64)
+elseif(VELTRAX_DEBIAN_PACKAGES)
+  include(cmake/debian_packages.cmake)
+endif()
+if(NOT VELTRAX_DEBIAN_PACKAGES)
+  install(FILES README.md LICENSE CHANGELOG.md DESTINATION ${VELTRAX_DOC_DESTINATION})
+endif()
+# The recipes for a folder of tiles: on Windows the batch file beside the
+# programs, on the PATH; elsewhere the Slurm job script with the documents.
+if(WIN32)
+  install(FILES examples/windows/tamsift-tiles.cmd DESTINATION ${CMAKE_INSTALL_BINDIR})
 else()
-  set(CPACK_GENERATOR DEB)
-  # Installs under /usr, CPack's default for the generator.
-  set(CPACK_DEBIAN_PACKAGE_NAME tamsift)
-  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  set(CPACK_DEBIAN_PACKAGE_SECTION science)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Veltrax LiDAR Utilities maintainers <maintainers@veltrax.invalid>")
-  # The run-time dependencies from the libraries that the binaries load.
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  install(PROGRAMS examples/slurm/tamsift-tiles.sbatch DESTINATION ${VELTRAX_DOC_DESTINATION}/examples)
 endif()
 
 set(CPACK_SOURCE_GENERATOR TGZ)

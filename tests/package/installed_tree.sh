@@ -23,8 +23,9 @@ $lib/pkgconfig/Veltrax_LiDAR.pc
 share/doc/tamsift/CHANGELOG.md
 share/doc/tamsift/LICENSE
 share/doc/tamsift/README.md
-share/man/man1/Tamsift-batch.1
-share/man/man1/Tamsift.1
+share/doc/tamsift/examples/tamsift-tiles.sbatch
+share/man/man1/Tamsift-batch.1.gz
+share/man/man1/Tamsift.1.gz
 LIST
 diff -u "$scratch/expected" "$scratch/installed" || fail "the installed files differ from the list above"
 readelf -d "$lib/libVeltrax_LiDAR.so.$VELTRAX_VERSION" | grep -Fq 'Library soname: [libVeltrax_LiDAR.so.1]' ||
