@@ -15,6 +15,7 @@
 #include "large_files.h"
 #include "file_identity.h"
 #include "output_file.h"
+#include "paths.h"
 #include "record_filter.h"
 #include "record_windows.h"
 #include "run_end.h"
@@ -363,7 +364,7 @@ PassResult run_filter_pass(const RunState &run) {
         return pass;
     }
     if (output.regular && veltrax::extension_fault(run.filenameout, "las") != veltrax::NameFault::none) {
-        output.stream.reset(veltrax::platform::open_discarding_output());
+        output.stream = veltrax::open_file(veltrax::platform::null_device(), "r+b");
         if (!output.stream) refuse_output(run.filenameout);
         output.regular = false;
     }
@@ -373,7 +374,7 @@ PassResult run_filter_pass(const RunState &run) {
     // While the records are written, a file cut short (the process killed,
     // the machine stopped) must not pass for a LAS file: the header copy goes
     // out without its signature, which the rewrite of the header after the
-    // pass puts in place. A device or a pipe gets the header as it is.
+    // pass puts in place. A device gets the header as it is.
     unsigned char header_copy[sizeof pass.ph12];
     std::memcpy(header_copy, pass.ph12, sizeof header_copy);
     if (output.regular) std::memset(header_copy, 0, 4);

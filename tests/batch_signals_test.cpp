@@ -19,14 +19,6 @@ using testsupport::ScratchDir;
 
 namespace {
 
-std::string read_to_end(int fd) {
-    std::string text;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = read(fd, chunk, sizeof chunk)) > 0) text.append(chunk, static_cast<std::size_t>(got));
-    return text;
-}
-
 // Three one-point tiles, the second of which blocks under the stand-in.
 void three_tiles(const ScratchDir &scratch) {
     std::filesystem::create_directories(scratch.file("tiles"));
@@ -54,12 +46,9 @@ TEST(BatchSignals, TerminationStopsTheRunningTileReportsWhatFinishedAndEndsByThe
         std::string line;
         ASSERT_TRUE(std::getline(running, line));
         ASSERT_EQ(kill(batch.pid, signal_number), 0);
-        const std::string out = read_to_end(batch.out);
-        close(batch.out);
-        int status = 0;
-        ASSERT_EQ(waitpid(batch.pid, &status, 0), batch.pid);
-        ASSERT_TRUE(WIFSIGNALED(status));
-        EXPECT_EQ(WTERMSIG(status), signal_number);
+        const testsupport::ChildResult ended = testsupport::collect(batch);
+        ASSERT_EQ(ended.signal, signal_number);
+        const std::string &out = ended.out;
         EXPECT_EQ(transcript::masked(out.substr(0, out.find("Completed in"))),
                   "\nTiles          : 3\n  kept         : 1\n  empty        : 0\n  refused      : 0\n"
                   "  failed       : 0\n  skipped      : 0\n  not finished : 2 (interrupted)\n"

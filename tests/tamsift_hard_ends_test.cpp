@@ -24,38 +24,13 @@ using lasfix::Bytes;
 using lasfix::LasFile;
 using lasfix::Point;
 using namespace transcript;
+using testsupport::kIoPaths;
 using testsupport::PathWatch;
+using testsupport::ScopedIoPath;
 using testsupport::ScratchDir;
 using testsupport::SyscallStop;
 
 namespace {
-
-// 200,000 records of format 1 (5.6 MB), every other one of class 2: more
-// than one block of reads and writes, and one mapped window.
-LasFile half_ground() {
-    LasFile input;
-    input.header.format = 1;
-    input.points.resize(200'000);
-    for (std::size_t k = 0; k < input.points.size(); ++k) {
-        input.points[k].x = static_cast<int32_t>(k);
-        input.points[k].classification = k % 2 == 0 ? 2 : 1;
-    }
-    return input;
-}
-
-bool keep_class_2(const Point &p) { return p.classification == 2; }
-
-// Sets VELTRAX_IO for the children started in its lifetime.
-class ScopedIoPath {
-public:
-    explicit ScopedIoPath(const char *value) {
-        if (value) setenv("VELTRAX_IO", value, 1);
-        else unsetenv("VELTRAX_IO");
-    }
-    ~ScopedIoPath() { unsetenv("VELTRAX_IO"); }
-};
-
-const char *const kIoPaths[] = {nullptr, "portable"};
 
 bool begins_with_signature(const std::string &path) {
     const Bytes bytes = lasfix::read_bytes(path);
@@ -67,7 +42,7 @@ bool begins_with_signature(const std::string &path) {
 // declares every point.
 TEST(HardEnds, an_output_that_reaches_the_file_size_limit_is_reported_and_removed) {
     ScratchDir dir;
-    const std::string in = dir.write("in.las", lasfix::file_bytes(half_ground())), out = dir.file("out.las");
+    const std::string in = dir.write("in.las", lasfix::file_bytes(half_ground(200'000))), out = dir.file("out.las");
     for (const char *path : kIoPaths) {
         SCOPED_TRACE(path ? path : "default");
         const ScopedIoPath io(path);
@@ -94,7 +69,7 @@ enum class Killed { header_copy_written, records_written, before_the_header_rewr
 // signature, which only the rewrite after the pass puts in place.
 TEST(HardEnds, a_run_killed_while_it_writes_leaves_no_file_that_passes_for_a_las_file) {
     ScratchDir dir;
-    const std::string in = dir.write("in.las", lasfix::file_bytes(half_ground())), out = dir.file("out.las");
+    const std::string in = dir.write("in.las", lasfix::file_bytes(half_ground(200'000))), out = dir.file("out.las");
     for (const Killed at : {Killed::header_copy_written, Killed::records_written, Killed::before_the_header_rewrite})
         for (const char *path : kIoPaths) {
             SCOPED_TRACE(testing::Message() << static_cast<int>(at) << ", " << (path ? path : "default"));
@@ -139,7 +114,7 @@ TEST(HardEnds, a_bus_error_sent_by_another_process_ends_the_run) {
     const std::string asan_before = asan ? asan : "";
     setenv("ASAN_OPTIONS", (asan_before + ":handle_sigbus=0").c_str(), 1);
     ScratchDir dir;
-    const std::string in = dir.write("in.las", lasfix::file_bytes(half_ground())), out = dir.file("out.las");
+    const std::string in = dir.write("in.las", lasfix::file_bytes(half_ground(200'000))), out = dir.file("out.las");
     PathWatch watch(out);
     const auto run = testsupport::run_traced(
         TAMSIFT_PATH, {in, out, "9", "2", "2"},
@@ -186,7 +161,7 @@ TEST(HardEnds, a_working_folder_deeper_than_any_absolute_name_still_loses_failed
     const DeepFolder deep(dir.path());
     ASSERT_TRUE(deep.entered());
     ASSERT_GT(std::filesystem::current_path().string().size(), std::size_t{PATH_MAX});
-    const LasFile input = half_ground();
+    const LasFile input = half_ground(200'000);
     lasfix::write_bytes("in.las", lasfix::file_bytes(input));
 
     auto result = run_tamsift({"in.las", "out.las", "9", "7", "7"});

@@ -42,8 +42,6 @@ LasFile many_points() {
     return input;
 }
 
-bool keep_class_2(const Point &point) { return point.classification == 2; }
-
 // Where the signal is sent.
 enum class At {
     first_open_of_input,    // check_las, before the output exists

@@ -21,6 +21,8 @@ using lasfix::Bytes;
 using lasfix::LasFile;
 using lasfix::Point;
 using namespace transcript;
+using testsupport::kIoPaths;
+using testsupport::ScopedIoPath;
 using testsupport::ScratchDir;
 
 namespace {
@@ -56,30 +58,6 @@ LasFile stretches() {
     return file;
 }
 
-// `n` records of format 1, every other one of class 2, with X counting up.
-LasFile half_ground(std::size_t n) {
-    LasFile input;
-    input.header.format = 1;
-    input.points.resize(n);
-    for (std::size_t k = 0; k < n; ++k) {
-        input.points[k].x = static_cast<int32_t>(k);
-        input.points[k].classification = k % 2 == 0 ? 2 : 1;
-    }
-    return input;
-}
-
-bool keep_class_2(const Point &p) { return p.classification == 2; }
-
-// Sets an environment variable for the children started in its lifetime.
-class ScopedIoPath {
-public:
-    explicit ScopedIoPath(const char *value) {
-        if (value) setenv("VELTRAX_IO", value, 1);
-        else unsetenv("VELTRAX_IO");
-    }
-    ~ScopedIoPath() { unsetenv("VELTRAX_IO"); }
-};
-
 TEST(IoPaths, every_path_writes_the_same_bytes_and_text) {
     ScratchDir dir;
     const LasFile input = stretches();
@@ -98,7 +76,7 @@ TEST(IoPaths, every_path_writes_the_same_bytes_and_text) {
         SCOPED_TRACE(c.min);
         std::string first_text;
         Bytes first_output;
-        for (const char *path : {static_cast<const char *>(nullptr), "portable"}) {
+        for (const char *path : kIoPaths) {
             SCOPED_TRACE(path ? path : "default");
             const ScopedIoPath io(path);
             const auto result = run_tamsift({in, out, "9", c.min, c.max});
@@ -138,7 +116,7 @@ TEST(IoPaths, whole_kept_and_dropped_blocks_keep_exactly_their_records) {
         }
     ScratchDir dir;
     const std::string in = dir.write("in.las", lasfix::file_bytes(input)), out = dir.file("out.las");
-    for (const char *path : {static_cast<const char *>(nullptr), "portable"}) {
+    for (const char *path : kIoPaths) {
         SCOPED_TRACE(path ? path : "default");
         const ScopedIoPath io(path);
         const auto result = run_tamsift({in, out, "9", "2", "2"});
@@ -169,7 +147,7 @@ TEST(IoPaths, an_input_truncated_while_it_is_read_fails_cleanly_or_yields_what_w
     } ranges[] = {{"2", keep_class_2}, {"1", [](const Point &) { return true; }}};
     for (const auto &range : ranges)
         for (const bool after_header : {false, true})
-            for (const char *path : {static_cast<const char *>(nullptr), "portable"}) {
+            for (const char *path : kIoPaths) {
                 SCOPED_TRACE(testing::Message() << "from class " << range.min << ", " << (path ? path : "default")
                                                 << (after_header ? ", at the records" : ""));
                 lasfix::write_bytes(in, lasfix::file_bytes(input));
@@ -217,7 +195,7 @@ TEST(IoPaths, an_input_that_grows_while_it_is_read_is_read_to_its_size_at_open) 
     ScratchDir dir;
     const std::string in = dir.file("in.las"), out = dir.file("out.las");
     for (const bool after_header : {false, true})
-        for (const char *path : {static_cast<const char *>(nullptr), "portable"}) {
+        for (const char *path : kIoPaths) {
             SCOPED_TRACE(testing::Message() << (path ? path : "default") << (after_header ? ", at the records" : ""));
             lasfix::write_bytes(in, lasfix::file_bytes(input));
             const ScopedIoPath io(path);

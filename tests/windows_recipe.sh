@@ -24,13 +24,5 @@ cp "$source_dir/examples/windows/tamsift-tiles.cmd" .
 # WINEPATH puts the programs' folder, as Windows names it, on the PATH.
 WINEPATH="Z:${bin//\//\\}" "$@" cmd /c tamsift-tiles.cmd tiles out 9 2 2 > recipe.log 2>&1 ||
   { cat recipe.log; echo "the recipe failed"; exit 1; }
-for tile in tiles/*.las; do
-  name=${tile#tiles/}
-  if [ -e "single/$name" ]; then
-    cmp "single/$name" "out/$name"
-  elif [ -e "out/$name" ]; then
-    echo "out/$name exists, but a single run keeps no point of it"
-    exit 1
-  fi
-done
+"$source_dir/tools/same_as_single_runs.sh" tiles single out
 [ -s out/report.csv ] || { echo "no report"; exit 1; }

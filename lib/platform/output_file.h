@@ -26,10 +26,6 @@ OutputFile open_output_file(const char *filename);
 // device, or a pipe, whose open may wait for a reader.
 bool names_special_file(const char *filename);
 
-// A stream that takes every byte written to it and keeps none (the null
-// device), for a run whose output would be refused once written.
-std::FILE *open_discarding_output();
-
 // Empties the regular file behind `stream`, positioned at its start.
 bool empty_file(std::FILE *stream);
 

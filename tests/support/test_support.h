@@ -36,6 +36,7 @@ private:
 struct ChildResult {
     std::string out; // everything written to standard output, with "\n" line ends
     int status = -1; // exit status, or -1 when the child did not exit normally
+    int signal = 0;  // on POSIX systems the signal that ended it, if one did
 };
 
 // What differs between systems below is implemented once per system in

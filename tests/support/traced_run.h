@@ -5,6 +5,7 @@
 #define TESTS_TRACED_RUN_H
 
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <string>
@@ -90,6 +91,21 @@ private:
 // The descriptor that a call writes to, at any of its stops; -1 for a call
 // that writes to none.
 int written_descriptor(const SyscallStop &stop);
+
+// Sets VELTRAX_IO, which picks the I/O path, for the children started in its
+// lifetime: nothing for the mapped path, "portable" for the streams.
+class ScopedIoPath {
+public:
+    explicit ScopedIoPath(const char *value) {
+        if (value) setenv("VELTRAX_IO", value, 1);
+        else unsetenv("VELTRAX_IO");
+    }
+    ~ScopedIoPath() { unsetenv("VELTRAX_IO"); }
+    ScopedIoPath(const ScopedIoPath &) = delete;
+    ScopedIoPath &operator=(const ScopedIoPath &) = delete;
+};
+
+inline constexpr const char *kIoPaths[] = {nullptr, "portable"};
 
 } // namespace testsupport
 

@@ -22,6 +22,19 @@ lasfix::LasFile two_points() {
     return input;
 }
 
+lasfix::LasFile half_ground(std::size_t n) {
+    lasfix::LasFile input;
+    input.header.format = 1;
+    input.points.resize(n);
+    for (std::size_t k = 0; k < n; ++k) {
+        input.points[k].x = static_cast<int32_t>(k);
+        input.points[k].classification = k % 2 == 0 ? 2 : 1;
+    }
+    return input;
+}
+
+bool keep_class_2(const lasfix::Point &point) { return point.classification == 2; }
+
 std::string report(uint64_t declared, uint64_t kept, const std::string &percent) {
     char text[160];
     std::snprintf(text, sizeof text, "Input Records  : %9llu\nOutput Records : %9llu\n%% Retained     : %12s\n\n",

@@ -50,6 +50,13 @@ std::string masked(const std::string &stdout_text);
 // (class 1): the smallest input of which a run keeps part.
 lasfix::LasFile two_points();
 
+// `n` records of format 1, every other one of class 2 (from the first), X
+// counting up: at 200,000 (5.6 MB) more than one block of reads and writes,
+// and one mapped window.
+lasfix::LasFile half_ground(std::size_t n);
+
+bool keep_class_2(const lasfix::Point &point);
+
 // Runs the built Tamsift with `args`; its standard output comes back masked.
 testsupport::ChildResult run_tamsift(const std::vector<std::string> &args);
 

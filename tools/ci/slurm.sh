@@ -116,15 +116,7 @@ cd "$work"
 PATH=$bin_dir:$PATH timeout 900 sbatch --wait --array=1-3 --cpus-per-task=1 \
   "$source_dir/examples/slurm/tamsift-tiles.sbatch" tiles out 9 2 2
 cat tamsift-tiles-*.log
-for tile in tiles/*.las; do
-  name=$(basename "$tile")
-  if [ -e "single/$name" ]; then
-    cmp "single/$name" "out/$name"
-  elif [ -e "out/$name" ]; then
-    echo "out/$name exists, but a single run keeps no point of $tile"
-    exit 1
-  fi
-done
+"$source_dir/tools/same_as_single_runs.sh" tiles single out
 [ "$(ls single | wc -l)" -ge 3 ] || { echo "fewer than three tiles kept points: the check proves little"; exit 1; }
 ls out
 echo "the job array's outputs are those of single runs"

@@ -35,8 +35,6 @@ bool names_special_file(const char *filename) {
     return stat(filename, &status) == 0 && !S_ISREG(status.st_mode);
 }
 
-std::FILE *open_discarding_output() { return std::fopen("/dev/null", "r+b"); }
-
 bool empty_file(std::FILE *stream) {
     return std::fflush(stream) == 0 && ftruncate(fileno(stream), 0) == 0 && fseeko(stream, 0, SEEK_SET) == 0;
 }

@@ -42,8 +42,6 @@ bool names_special_file(const char *filename) {
     return std::filesystem::exists(status) && !std::filesystem::is_regular_file(status);
 }
 
-std::FILE *open_discarding_output() { return _wfopen(L"NUL", L"r+b"); }
-
 bool empty_file(std::FILE *stream) {
     return std::fflush(stream) == 0 && _chsize_s(_fileno(stream), 0) == 0 && _fseeki64(stream, 0, SEEK_SET) == 0;
 }
